@@ -1,0 +1,30 @@
+# kv_library(<name> <dir> DEPS ...): one static library per source folder, sources taken from
+# the folder itself so that adding a module needs no edit here.
+function(kv_library name)
+  cmake_parse_arguments(KV "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${KV_DEPS})
+endfunction()
+
+# kv_tests(<prefix> DEPS ...): every tst_*.cpp of the folder becomes one Qt Test executable,
+# registered with CTest, run offscreen with HOME and TMPDIR pointing at its own scratch folders.
+function(kv_tests prefix)
+  cmake_parse_arguments(KV "" "" "DEPS;EXTRA" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(_t ${_tests})
+    get_filename_component(_n ${_t} NAME_WE)
+    set(_exe ${prefix}_${_n})
+    add_executable(${_exe} ${_t} ${KV_EXTRA})
+    target_link_libraries(${_exe} PRIVATE kv_testsupport ${KV_DEPS} Qt6::Test)
+    set(_home ${CMAKE_CURRENT_BINARY_DIR}/scratch/${_exe}/home)
+    set(_tmp ${CMAKE_CURRENT_BINARY_DIR}/scratch/${_exe}/tmp)
+    file(MAKE_DIRECTORY ${_home} ${_tmp})
+    add_test(NAME ${_exe} COMMAND ${_exe})
+    set_tests_properties(${_exe} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TMPDIR=${_tmp};XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;XDG_DATA_HOME=${_home}/.local/share;LC_ALL=C.UTF-8"
+      TIMEOUT 600)
+  endforeach()
+endfunction()

@@ -1,0 +1,14 @@
+#include "Numbers.h"
+#include "uMainForm.h"
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
+    Numbers::setProcessFormat();
+    TMainForm form;
+    form.show();
+    return app.exec();
+}

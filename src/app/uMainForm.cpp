@@ -1,0 +1,130 @@
+#include "uMainForm.h"
+#include "AppStyles.h"
+#include "Dialogs.h"
+#include "FAQ.h"
+#include "doing.h"
+#include "uScaledLayout.h"
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TMainForm::TFormFactory TMainForm::MapFormFactory;
+TMainForm::TFormFactory TMainForm::SettingsFormFactory;
+TMainForm::TFormFactory TMainForm::AssessmentFormFactory;
+
+TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Контрольная группа"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scldlyt1 = new TScaledLayout(QSize(410, 650), this);
+    scldlyt1->setObjectName(QStringLiteral("scldlyt1"));
+    outer->addWidget(scldlyt1);
+
+    auto makeButton = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, scldlyt1);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFocusPolicy(Qt::StrongFocus);
+        return b;
+    };
+    btn_map = makeButton("btn_map", QStringLiteral("карта"));
+    btn_seting = makeButton("btn_seting", QStringLiteral("настройки"));
+    btn_FAQ = makeButton("btn_FAQ", QStringLiteral("справка"));
+    btn_doing = makeButton("btn_doing", QStringLiteral("Расчеты"));
+    btn_algoritm = makeButton("btn_algoritm", QStringLiteral("Практическая оценка "));
+
+    // Corner radius 3 and the two buttons with their own text look; the others follow the style.
+    btn_map->setStyleSheet(QStringLiteral("QPushButton#btn_map { color: chartreuse; border-radius: 3px; }"));
+    QFont arial(QStringLiteral("Arial"));
+    btn_seting->setFont(arial);
+    btn_seting->setStyleSheet(QStringLiteral("QPushButton#btn_seting { color: blue; border-radius: 3px; }"));
+    for (QPushButton *b : {btn_FAQ, btn_doing, btn_algoritm})
+        b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 3px; }"));
+
+    const double defaultPx = 16;
+    scldlyt1->place(btn_map, QRect(24, 41, 217, 117), 22);
+    scldlyt1->place(btn_seting, QRect(249, 41, 129, 117), 20);
+    scldlyt1->place(btn_FAQ, QRect(24, 184, 112, 121), defaultPx);
+    scldlyt1->place(btn_doing, QRect(144, 184, 234, 121), defaultPx);
+    scldlyt1->place(btn_algoritm, QRect(24, 336, 354, 97), defaultPx);
+
+    stat1 = new QWidget(scldlyt1);
+    stat1->setObjectName(QStringLiteral("stat1"));
+    stat1->setAttribute(Qt::WA_StyledBackground, true);
+    auto *statLayout = new QHBoxLayout(stat1);
+    statLayout->setContentsMargins(8, 0, 8, 0);
+    lbl1 = new QLabel(stat1);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    statLayout->addWidget(lbl1);
+    scldlyt1->place(stat1, QRect(0, 600, 410, 50), 14);
+
+    connect(btn_map, &QPushButton::clicked, this, &TMainForm::btn_mapClick);
+    connect(btn_seting, &QPushButton::clicked, this, &TMainForm::btn_setingClick);
+    connect(btn_FAQ, &QPushButton::clicked, this, &TMainForm::btn_FAQClick);
+    connect(btn_doing, &QPushButton::clicked, this, &TMainForm::btn_doingClick);
+    connect(btn_algoritm, &QPushButton::clicked, this, &TMainForm::btn_algoritmClick);
+
+    resize(410, 650);
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    if (FChild) {
+        FChild->removeEventFilter(this);
+        delete FChild;
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    AppStyles::ApplySavedStyle();
+}
+
+void TMainForm::ShowChildForm(const TFormFactory &factory)
+{
+    if (!factory) {
+        Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+        return;
+    }
+    if (FChild)   // a window is already open from the menu
+        return;
+    QWidget *form = factory();
+    if (!form)
+        return;
+    form->setAttribute(Qt::WA_DeleteOnClose, false);   // we free it ourselves in ChildFormClose
+    form->installEventFilter(this);
+    FChild = form;
+    if (form->size().isEmpty() || form->size() == QSize(640, 480))
+        form->resize(410, 650);
+    hide();
+    form->show();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FChild && event->type() == QEvent::Close) {
+        auto *form = FChild.data();
+        QMetaObject::invokeMethod(this, [this, form] { ChildFormClose(form); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::ChildFormClose(QWidget *form)
+{
+    // The closed window is destroyed: nothing of it survives to the next opening.
+    if (form && FChild == form && !form->isVisible()) {
+        FChild = nullptr;
+        form->removeEventFilter(this);
+        form->deleteLater();
+    }
+    show();
+}
+
+void TMainForm::btn_mapClick() { ShowChildForm(MapFormFactory); }
+void TMainForm::btn_setingClick() { ShowChildForm(SettingsFormFactory); }
+void TMainForm::btn_FAQClick() { ShowChildForm([] { return new Tfaqs(); }); }
+void TMainForm::btn_doingClick() { ShowChildForm([] { return new Tdoings(); }); }
+void TMainForm::btn_algoritmClick() { ShowChildForm(AssessmentFormFactory); }

@@ -1,0 +1,51 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class TScaledLayout;
+
+// The main menu: five large buttons, one per area of the system. Each opens a fresh window of
+// its area and hides the menu until that window is closed.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    using TFormFactory = std::function<QWidget *()>;
+    // Creates a window through the factory, hides the menu and shows the window (not modally).
+    // A null factory means the area is not built yet: the menu says so and stays.
+    void ShowChildForm(const TFormFactory &factory);
+    QWidget *childForm() const { return FChild; }   // the window opened from the menu, if any
+
+    QPushButton *btn_map = nullptr;
+    QPushButton *btn_seting = nullptr;
+    QPushButton *btn_FAQ = nullptr;
+    QPushButton *btn_doing = nullptr;
+    QPushButton *btn_algoritm = nullptr;
+    QWidget *stat1 = nullptr;
+    QLabel *lbl1 = nullptr;
+    TScaledLayout *scldlyt1 = nullptr;
+
+    // Factories of the areas; the application sets the ones that exist.
+    static TFormFactory MapFormFactory;
+    static TFormFactory SettingsFormFactory;
+    static TFormFactory AssessmentFormFactory;
+
+public slots:
+    void btn_mapClick();
+    void btn_setingClick();
+    void btn_FAQClick();
+    void btn_doingClick();
+    void btn_algoritmClick();
+
+private:
+    void FormCreate();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void ChildFormClose(QWidget *form);
+    QPointer<QWidget> FChild;
+};

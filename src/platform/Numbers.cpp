@@ -1,0 +1,124 @@
+#include "Numbers.h"
+#include <QLocale>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cctype>
+#include <stdexcept>
+
+namespace Numbers {
+
+void setProcessFormat()
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(c);
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+QString toText(double v)
+{
+    if (!std::isfinite(v))
+        return std::isnan(v) ? QStringLiteral("NAN") : (v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+    QString s = QString::number(v, 'g', 15);
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+double parse(const QString &text, bool *ok)
+{
+    bool good = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &good);
+    if (ok)
+        *ok = good;
+    return good ? v : 0.0;
+}
+
+QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
+{
+    QString out;
+    auto next = args.begin();
+    const char *p = pattern;
+    QByteArray literal;
+    auto flushLiteral = [&] {
+        if (!literal.isEmpty()) {
+            out += QString::fromUtf8(literal);
+            literal.clear();
+        }
+    };
+    while (*p) {
+        if (*p != '%') {
+            literal += *p++;
+            continue;
+        }
+        if (p[1] == '%') {
+            literal += '%';
+            p += 2;
+            continue;
+        }
+        flushLiteral();
+        const char *start = p++;
+        while (*p && std::strchr("-+ #0", *p))
+            ++p;
+        while (*p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.'))
+            ++p;
+        while (*p && std::strchr("hlLqjzt", *p))
+            ++p;
+        const char conv = *p;
+        if (!conv)
+            throw std::invalid_argument("format: incomplete conversion");
+        ++p;
+        if (next == args.end())
+            throw std::invalid_argument("format: too few arguments");
+        const FmtArg &a = *next++;
+        // the spec without length modifiers, then the conversion itself
+        QByteArray spec;
+        for (const char *q = start; q < p - 1; ++q)
+            if (!std::strchr("hlLqjzt", *q))
+                spec += *q;
+        char buf[512];
+        switch (conv) {
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+            const double v = a.kind == FmtArg::Real ? a.d : a.kind == FmtArg::Int ? double(a.i)
+                                                           : throw std::invalid_argument("format: text for a number");
+            spec += conv;
+            std::snprintf(buf, sizeof buf, spec.constData(), v);
+            QString s = QString::fromLatin1(buf);
+            if (v <= 0 && (conv == 'f' || conv == 'F') && s.contains(QLatin1Char('-'))) {
+                // a negative value that rounds to zero prints as zero
+                bool allZero = true;
+                for (QChar ch : s)
+                    if (ch.isDigit() && ch != QLatin1Char('0'))
+                        allZero = false;
+                if (allZero)
+                    s.remove(QLatin1Char('-'));
+            }
+            out += s;
+            break;
+        }
+        case 'd': case 'i': case 'u': {
+            long long v = a.kind == FmtArg::Int ? a.i : a.kind == FmtArg::Real ? static_cast<long long>(a.d)
+                                                        : throw std::invalid_argument("format: text for a number");
+            spec += "ll";
+            spec += conv;
+            std::snprintf(buf, sizeof buf, spec.constData(), v);
+            out += QString::fromLatin1(buf);
+            break;
+        }
+        case 's': {
+            if (a.kind != FmtArg::Text)
+                throw std::invalid_argument("format: number for a text");
+            out += a.s;
+            break;
+        }
+        default:
+            throw std::invalid_argument("format: unknown conversion");
+        }
+    }
+    flushLiteral();
+    return out;
+}
+
+} // namespace Numbers

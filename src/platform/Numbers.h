@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <initializer_list>
+
+// Numbers are written and read with "." as the decimal separator whatever the user's locale.
+namespace Numbers {
+// Called once at start: the process-wide default locale becomes C, so every default number
+// conversion of Qt and of the C library uses ".".
+void setProcessFormat();
+// Shortest text that reads back to the same double ("." separator, no thousands separator),
+// the general form used for INI values and hand-written text (15 significant digits at most).
+QString toText(double v);
+// Strict reading of a whole text (blanks around it allowed): "." only, optional exponent.
+double parse(const QString &text, bool *ok = nullptr);
+// One value for fmt: a number or a text.
+struct FmtArg {
+    enum Kind { Real, Int, Text } kind;
+    double d = 0;
+    long long i = 0;
+    QString s;
+    FmtArg(double v) : kind(Real), d(v) {}
+    FmtArg(float v) : kind(Real), d(v) {}
+    FmtArg(int v) : kind(Int), i(v) {}
+    FmtArg(long v) : kind(Int), i(v) {}
+    FmtArg(long long v) : kind(Int), i(v) {}
+    FmtArg(unsigned v) : kind(Int), i(v) {}
+    FmtArg(const QString &v) : kind(Text), s(v) {}
+    FmtArg(const char *v) : kind(Text), s(QString::fromUtf8(v)) {}
+};
+QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args);
+
+// printf-style formatting with "." as the separator: %f/%e/%g (with flags, width, precision),
+// %d/%i/%u, %s (QString or UTF-8 text), %%. A number that rounds to zero prints without a minus
+// sign ("-0.0" becomes "0.0"). A missing or mismatched argument throws std::invalid_argument.
+template <class... A>
+QString fmt(const char *pattern, const A &...args)
+{
+    return formatArgs(pattern, {FmtArg(args)...});
+}
+}

@@ -1,0 +1,170 @@
+#include "ArtilleryCalculations.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+double ReadNum(const QString &text, double def)
+{
+    if (text.isEmpty())
+        return def;
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
+    if (!number.match(text).hasMatch())
+        return def;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return def;
+    return v;
+}
+
+bool HasValue(const Values &values, const QString &key)
+{
+    auto it = values.constFind(key);
+    return it != values.constEnd() && !it.value().trimmed().isEmpty();
+}
+
+QString GetText(const Values &values, const QString &key)
+{
+    auto it = values.constFind(key);
+    if (it == values.constEnd())
+        throw ECalcError(QStringLiteral("Нет поля «%1» среди исходных данных. Откройте задачу заново и введите все значения.").arg(key));
+    return it.value();
+}
+
+double GetNum(const Values &values, const QString &key, double def)
+{
+    return ReadNum(GetText(values, key), def);
+}
+
+double Norm6000(double a)
+{
+    if (a < 0)
+        a += 6000;
+    if (a >= 6000)
+        a -= 6000;
+    return a;
+}
+
+double Mod6000(double a)
+{
+    double r = a - std::floor(a / 6000.0) * 6000.0;
+    if (r < 0)
+        r += 6000;
+    return r;
+}
+
+double DirAngleMils(double dX, double dY)
+{
+    return Norm6000(std::atan2(dY, dX) * 3000.0 / kPi);
+}
+
+double AimDirMils(double dX, double dY)
+{
+    if (std::fabs(dX) < 1e-6 && std::fabs(dY) < 1e-6)
+        return 0.0;
+    return DirAngleMils(dX, dY);
+}
+
+TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils)
+{
+    const double a = alphaMils * kPi / 3000.0;
+    return {X0 + D * std::cos(a), Y0 + D * std::sin(a)};
+}
+
+std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta1,
+                                              double X2, double Y2, double theta2)
+{
+    const double t1 = std::tan(theta1);
+    const double t2 = std::tan(theta2);
+    if (std::fabs(t1 - t2) < 1e-6)
+        return std::nullopt;
+    TRayIntersection r;
+    r.X = (X1 * t1 - X2 * t2 - Y1 + Y2) / (t1 - t2);
+    r.Y = (r.X - X1) * t1 + Y1;
+    r.D1 = std::fabs((r.Y - Y1) / std::sin(theta1));
+    r.D2 = std::fabs((r.Y - Y2) / std::sin(theta2));
+    return r;
+}
+
+double SightSetting(double mainDir, double aimDir)
+{
+    double s = Mod6000(mainDir - aimDir + 3000.0);
+    if (s >= 6000)
+        s -= 6000;
+    return s;
+}
+
+double WrapCoord(double c)
+{
+    return c < 0 ? c + 100000.0 : c;
+}
+
+QString NonFiniteMessage()
+{
+    return QStringLiteral("Расчёт невозможен: результат не является конечным числом "
+                          "(деление на ноль при данных значениях). Проверьте исходные данные.");
+}
+
+void TReport::checkFinite(std::initializer_list<Numbers::FmtArg> args)
+{
+    for (const Numbers::FmtArg &a : args)
+        if (a.kind == Numbers::FmtArg::Real && !std::isfinite(a.d))
+            throw ECalcError(NonFiniteMessage());
+}
+
+QString ReportHead(const QString &name, const QString &label)
+{
+    return QStringLiteral("Расчёт «%1» (%2)").arg(name, label);
+}
+
+QString ShortReport(const QString &name, const QString &label, const QString &reason)
+{
+    return ReportHead(name, label) + QStringLiteral(": ") + reason;
+}
+
+QString NotImplementedReport(const QString &taskId, const QString &name)
+{
+    return QStringLiteral("Расчёт «%1» (%2) – огневая задача. Реализация в разработке.").arg(name, taskId);
+}
+
+QString CalculateTask(const QString &taskId, const Values &v, const QString &name)
+{
+    using Routine = QString (*)(const Values &, const QString &);
+    static const QMap<QString, Routine> table = {
+        {QStringLiteral("1R_Range"), CalcRangefinder},
+        {QStringLiteral("1R_Stop"), CalcStopwatch},
+        {QStringLiteral("1R_Conj"), CalcConjugate},
+        {QStringLiteral("2Р_3"), CalcTrenches},
+        {QStringLiteral("2Р_4"), CalcTrenches},
+        {QStringLiteral("2Р_5"), CalcTrenches},
+        {QStringLiteral("2TG_Oriented"), CalcResectionOriented},
+        {QStringLiteral("2TG_Oriented_OP"), CalcResectionOrientedOP},
+        {QStringLiteral("2TG_Angles"), CalcResectionAngles},
+        {QStringLiteral("2TG_Angles_OP"), CalcResectionAnglesOP},
+        {QStringLiteral("2TG_AngleDist"), CalcResectionAngleDist},
+        {QStringLiteral("2TG_AngleDist_OP"), CalcResectionAngleDistOP},
+        {QStringLiteral("2TG_Traverse"), CalcTraverse},
+        {QStringLiteral("2TG_Traverse_OP"), CalcTraverseOP},
+        {QStringLiteral("2TG_Polar"), CalcPolar},
+        {QStringLiteral("2TG_Polar_OP"), CalcPolarOP},
+        {QStringLiteral("2TG_ShortBase"), CalcShortBase},
+        {QStringLiteral("2TG_ShortBase_OP"), CalcShortBaseOP},
+        {QStringLiteral("1БП"), CalcVelocityDeviation},
+        {QStringLiteral("2БП_ДАК"), CalcBatchRange},
+        {QStringLiteral("2БП_СН"), CalcBatchConj},
+        {QStringLiteral("3БП_ДАК"), CalcGunSpreadRange},
+        {QStringLiteral("3БП_СН"), CalcGunSpreadConj},
+        {QStringLiteral("3МП_ВР"), CalcMeteoBulletinRifle},
+    };
+    if (taskId == QStringLiteral("2МП") || taskId == QStringLiteral("3МП_ДМК"))
+        return CalcMeteoBulletin(taskId, v, name);
+    auto it = table.constFind(taskId);
+    if (it == table.constEnd())
+        return NotImplementedReport(taskId, name);
+    return it.value()(v, name);
+}

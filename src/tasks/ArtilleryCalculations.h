@@ -1,0 +1,129 @@
+#pragma once
+// Calculation routines of the task window: pure functions from the typed field texts (Values) to
+// a report text. Nothing here touches a widget.
+#include "Numbers.h"
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+// Field key → text exactly as typed.
+using Values = QMap<QString, QString>;
+
+// A routine that cannot continue throws this; the task window shows the message.
+class ECalcError : public std::runtime_error
+{
+public:
+    explicit ECalcError(const QString &message)
+        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString &message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+constexpr double kPi = 3.141592653589793;
+
+// ---- reading inputs -------------------------------------------------------------------------
+// The number a text spells ("." or "," as separator, optional sign and exponent, blanks around),
+// or the default when the text is empty or not such a number (or too large for a double).
+double ReadNum(const QString &text, double def = 0.0);
+// True when the key is present and its text, trimmed, is not empty.
+bool HasValue(const Values &values, const QString &key);
+// The text of a key; a key the panel does not hold is an error of the solve step.
+QString GetText(const Values &values, const QString &key);
+// ReadNum of the key's text (the key must be present).
+double GetNum(const Values &values, const QString &key, double def = 0.0);
+
+// ---- angles in mils (6000 to the circle) -------------------------------------------------------
+double Norm6000(double a);                 // one correction in each direction
+double Mod6000(double a);                  // full reduction with Floor
+inline double MilsToRad(double mils) { return mils * kPi / 3000.0; }
+inline double RadToMils(double rad) { return rad * 3000.0 / kPi; }
+double DirAngleMils(double dX, double dY); // ArcTan2(dY, dX) in mils, Norm6000
+// Direction from a station to an aiming point: 0 when they coincide (|dX|, |dY| < 1e-6).
+double AimDirMils(double dX, double dY);
+
+// ---- plane geometry ------------------------------------------------------------------------
+struct TPlanePoint {
+    double X = 0;
+    double Y = 0;
+};
+TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils);
+struct TRayIntersection {
+    double X = 0, Y = 0;
+    double D1 = 0, D2 = 0;   // |(Y − Y1) / sin θ1|, |(Y − Y2) / sin θ2|
+};
+// Lines through (X1, Y1) and (X2, Y2) with directions θ1, θ2 in radians; empty when parallel.
+std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta1,
+                                              double X2, double Y2, double theta2);
+// Height by the thousandth rule: h0 + M·D/955.
+inline double HeightBySlope(double h0, double M, double D) { return h0 + M * D / 955.0; }
+// Main sight setting: Mod6000(MainDir − αnav + 3000), printed minus 6000 when ≥ 6000.
+double SightSetting(double mainDir, double aimDir);
+// A negative coordinate prints as c + 100000.
+double WrapCoord(double c);
+
+// ---- report layout ---------------------------------------------------------------------------
+// Lines joined by CR LF. Every number printed through line() must be finite: a NaN or an
+// infinity (a division by zero in some step) ends the solve with ECalcError instead of a report
+// that shows "nan".
+class TReport
+{
+public:
+    template <class... A>
+    TReport &line(const char *pattern, const A &...args)
+    {
+        checkFinite({Numbers::FmtArg(args)...});
+        FLines << Numbers::fmt(pattern, args...);
+        return *this;
+    }
+    TReport &empty() { FLines << QString(); return *this; }
+    TReport &text(const QString &s) { FLines << s; return *this; }
+    QString str() const { return FLines.join(QStringLiteral("\r\n")); }
+
+private:
+    static void checkFinite(std::initializer_list<Numbers::FmtArg> args);
+    QStringList FLines;
+};
+// "Расчёт «name» (label)" — the first line of every report.
+QString ReportHead(const QString &name, const QString &label);
+// The one-line dead-end report: head + ": " + reason.
+QString ShortReport(const QString &name, const QString &label, const QString &reason);
+QString NonFiniteMessage();
+
+// ---- routines ------------------------------------------------------------------------------
+// Reconnaissance
+QString CalcRangefinder(const Values &v, const QString &name);
+QString CalcStopwatch(const Values &v, const QString &name);
+QString CalcConjugate(const Values &v, const QString &name);
+QString CalcTrenches(const Values &v, const QString &name);
+// Resection
+QString CalcResectionOriented(const Values &v, const QString &name);
+QString CalcResectionOrientedOP(const Values &v, const QString &name);
+QString CalcResectionAngles(const Values &v, const QString &name);
+QString CalcResectionAnglesOP(const Values &v, const QString &name);
+QString CalcResectionAngleDist(const Values &v, const QString &name);
+QString CalcResectionAngleDistOP(const Values &v, const QString &name);
+// Traverse, polar, short base
+QString CalcTraverse(const Values &v, const QString &name);
+QString CalcTraverseOP(const Values &v, const QString &name);
+QString CalcPolar(const Values &v, const QString &name);
+QString CalcPolarOP(const Values &v, const QString &name);
+QString CalcShortBase(const Values &v, const QString &name);
+QString CalcShortBaseOP(const Values &v, const QString &name);
+// Ballistic preparation
+QString CalcVelocityDeviation(const Values &v, const QString &name);
+QString CalcBatchRange(const Values &v, const QString &name);
+QString CalcBatchConj(const Values &v, const QString &name);
+QString CalcGunSpreadRange(const Values &v, const QString &name);
+QString CalcGunSpreadConj(const Values &v, const QString &name);
+// Meteo bulletins ("2МП" and "3МП_ДМК" share a routine; the title differs by task)
+QString CalcMeteoBulletin(const QString &taskId, const Values &v, const QString &name);
+QString CalcMeteoBulletinRifle(const Values &v, const QString &name);
+
+// The dispatcher: the report of the routine for a task id, or the "in development" answer.
+QString CalculateTask(const QString &taskId, const Values &v, const QString &name);
+// The answer for a task id without a routine.
+QString NotImplementedReport(const QString &taskId, const QString &name);

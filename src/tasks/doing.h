@@ -1,0 +1,10 @@
+#pragma once
+#include <QWidget>
+
+// The calculation-task window.
+class Tdoings : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Tdoings(QWidget *parent = nullptr);
+};

@@ -80,14 +80,15 @@ void TestTraverse::fullReport_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("report");
 
-    // A square of four right turns back to the start, then half a leg north again.
+    // Right turns of 15-00 (measured angle 45-00): north 100, east 200, south 100, west 50,
+    // north 50.
     QTest::newRow("traverse: five legs")
         << "2TG_Traverse"
         << QStringList{"X0=5000", "Y0=3000", "Dir0=0", "Angle1=0", "Dist1=100", "Angle2=4500",
-                       "Dist2=100", "Angle3=4500", "Dist3=100", "Angle4=4500", "Dist4=100",
+                       "Dist2=200", "Angle3=4500", "Dist3=100", "Angle4=4500", "Dist4=50",
                        "Angle5=4500", "Dist5=50,0"}
         << Lines({"Расчёт «Т1» (2ТГ – висячий ход)", "", "Координаты конечной точки (ОП):",
-                  "X = 5050 м", "Y = 3000 м", "", "Задача выполнена по КПА."});
+                  "X = 5050 м", "Y = 3150 м", "", "Задача выполнена по КПА."});
     // The end point lies 200 m south of X = 0: its wrapped X (99800) is the position, so the
     // aiming point in the same short form is due east of it.
     QTest::newRow("traverse OP: wrapped end point")

@@ -86,9 +86,10 @@ std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta
     const double cross = std::sin(theta2 - theta1);
     if (std::fabs(t1 - t2) < 1e-6 || std::fabs(cross) < 1e-6)
         return std::nullopt;
-    // Point i + s_i·(cos θi, sin θi) on each line. This is the slope form solved without the
-    // slopes themselves: multiplying through by tan θ loses the point for a direction along Y,
-    // and (Y − Y1) / sin θ1 breaks down for a direction along X (00-00, 30-00).
+    // The same point as the slope form X = (X1·t1 − X2·t2 − Y1 + Y2) / (t1 − t2), found along
+    // each line as point i + s_i·(cos θi, sin θi). The slope form loses the point for a direction
+    // along Y (huge tangent), and (Y − Y1) / sin θ1 gives 0/0 or noise for a direction along X
+    // (00-00, 30-00); |s_i| is the distance itself.
     const double dX = X2 - X1;
     const double dY = Y2 - Y1;
     const double s1 = (dX * std::sin(theta2) - dY * std::cos(theta2)) / cross;

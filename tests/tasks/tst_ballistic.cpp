@@ -2,6 +2,7 @@
 // groups of bursts located by rangefinder or by conjugate observation.
 #include "ArtilleryCalculations.h"
 #include "TestSupport.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -1,6 +1,7 @@
 // Approximate "Метео 11" bulletins from ground observations. The expected digit groups below are
 // worked out by hand from the tables of temperature deviation, wind speed and wind direction at
-// the nine standard heights (02, 04, 08, 12, 16, 20, 24, 30, 40 hundred metres).
+// the nine standard heights (02, 04, 08, 12, 16, 20, 24, 30, 40 hundred metres). RHE is rounding
+// to the nearest integer with halves to the even neighbour.
 #include "ArtilleryCalculations.h"
 #include "TestSupport.h"
 

@@ -417,6 +417,7 @@ void TInputBuilder::AddInputField(const QString &label, const QString &key, bool
     auto *edit = new QLineEdit(row);
     edit->setProperty(kTag, key);
     edit->setObjectName(key);
+    edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);   // fills the row: easy to hit
     if (numeric)
         AttachNumericFilter(edit);
     l->addWidget(lbl);
@@ -517,6 +518,7 @@ QComboBox *TInputBuilder::AddSelectorRow(const QString &label, const QString &ta
     lbl->setFixedHeight(24);
     lbl->setFont(pixelFont(lbl, 14));
     auto *combo = new QComboBox(row);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     combo->setProperty(kTag, tag);
     combo->setObjectName(tag);
     l->addWidget(lbl);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QScroller>
@@ -41,17 +42,18 @@ bool isDivider(const QString &line)
 }
 
 // List entries that wrap onto several lines and are never lower than a fingertip.
+// The popup is as wide as the list box itself, so the entries wrap inside it.
 class TTopicDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TTopicDelegate(QComboBox *combo, QObject *parent) : QStyledItemDelegate(parent), FCombo(combo) {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int width = textWidth(option);
         const QRect r = option.fontMetrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap,
                                                         index.data().toString());
-        return QSize(width + 2 * kPad, std::max(kMinItemHeight, r.height() + 2 * kPad));
+        return QSize(width, std::max(kMinItemHeight, r.height() + 2 * kPad));
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -73,11 +75,30 @@ public:
 
 private:
     static constexpr int kPad = 6;
-    static int textWidth(const QStyleOptionViewItem &option)
+    int textWidth(const QStyleOptionViewItem &option) const
     {
-        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        const int w = view ? view->viewport()->width() : option.rect.width();
+        // room left in the popup beside its frame and vertical scroll bar
+        const int scrollBar = FCombo ? FCombo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+        const int w = FCombo ? FCombo->width() - scrollBar - 4 : option.rect.width();
         return std::max(100, w - 2 * kPad);
+    }
+    QPointer<QComboBox> FCombo;
+};
+
+// A drop-down list whose popup never grows wider than the list box: long questions wrap
+// instead of running off a narrow window.
+class TTopicCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget *popup = view()->window();
+        if (popup && popup != window() && popup->width() != width()) {
+            popup->resize(width(), popup->height());
+            popup->move(mapToGlobal(QPoint(0, 0)).x(), popup->y());
+        }
     }
 };
 
@@ -144,7 +165,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     QFont body = font();
     body.setPixelSize(kBodyPx);
 
-    cbb1 = new QComboBox(lblInfo1);
+    cbb1 = new TTopicCombo(lblInfo1);
     cbb1->setObjectName(QStringLiteral("cbb1"));
     cbb1->setFont(body);
     auto *list = new QListView(cbb1);
@@ -152,7 +173,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     list->setUniformItemSizes(false);
     list->setTextElideMode(Qt::ElideNone);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setItemDelegate(new TTopicDelegate(list));
+    list->setItemDelegate(new TTopicDelegate(cbb1, list));
     list->setFont(body);
     cbb1->setView(list);
     cbb1->setMaxVisibleItems(9);

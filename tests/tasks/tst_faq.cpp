@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -17,6 +18,15 @@ const QString kDivider = QString(63, QChar(0x2550));
 bool isBoxLine(const QString &line)
 {
     return std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x2500 && c.unicode() <= 0x257F; });
+}
+
+int visibleMenus()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu *>(w) && w->isVisible())
+            ++n;
+    return n;
 }
 
 QTextBlock blockWithText(QTextDocument *doc, const QString &text)
@@ -155,6 +165,25 @@ private slots:
                 advance = a;
             QCOMPARE(a, advance);   // the same drawn width: the column separators line up
         }
+    }
+
+    // A long press on the answer offers the copy menu; a short tap does not.
+    void longTapOpensCopyMenu()
+    {
+        Tfaqs form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbb1->setCurrentIndex(0);
+        QWidget *vp = form.mmo1->viewport();
+        const QPoint at(60, 60);
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at, 50);
+        QTest::qWait(800);
+        QCOMPARE(visibleMenus(), 0);
+
+        QTest::mousePress(vp, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleMenus(), 1, 2000);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
     }
 
     // What the window looks like at 410 × 650 (set KV_SCREENSHOT_DIR to keep the pictures).

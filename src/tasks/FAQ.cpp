@@ -2,6 +2,8 @@
 #include "TaskInfo.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
+#include <iterator>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>

@@ -2,7 +2,9 @@
 //   render_windows <output folder> [style name]
 #include "AppStyles.h"
 #include "Numbers.h"
+#include "FAQ.h"
 #include "doing.h"
+#include <QComboBox>
 #include "uInputBuilder.h"
 #include "uMainForm.h"
 #include <QApplication>
@@ -36,6 +38,16 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     menu.grab().save(out + QStringLiteral("/main-menu.png"));
 
+    Tfaqs help;
+    help.resize(410, 650);
+    help.show();
+    for (int topic : {12, 2}) {
+        help.cbb1->setCurrentIndex(topic);
+        QApplication::processEvents();
+        help.grab().save(out + QStringLiteral("/help-topic-%1.png").arg(topic + 1));
+    }
+    help.close();
+
     Tdoings tasks;
     tasks.resize(410, 650);
     tasks.show();
@@ -46,6 +58,9 @@ int main(int argc, char *argv[])
     }
     QApplication::processEvents();
     tasks.grab().save(out + QStringLiteral("/task-tree.png"));
+
+    grabActiveModal(out + QStringLiteral("/task-info.png"));
+    tasks.ShowTaskInfo(QStringLiteral("1ТГ"));
 
     tasks.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
     const QList<QPair<QString, QString>> values = {{"D", "2350"}, {"M", "-12"}, {"Alpha", "4520"},

@@ -204,12 +204,13 @@ double FootpointLatitudeGKBisection(double x)
 
 namespace {
 
-// Root of X(B) = x by Newton's method with one sine-cosine pair per step; NaN when it does not
-// settle inside (−π/2, π/2).
+// Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by
+// the double-angle formulas). The start x / (a(1 − es)·1.0050517739) is within 3e-3 rad of the
+// root and the convergence is quadratic: two or three steps reach the last bits.
 double newtonRoot(double x)
 {
     double B = x / (kM0 * kC1);
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 8; ++k) {
         const double s2 = std::sin(2 * B), c2 = std::cos(2 * B);
         const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
         const double s6 = s2 * c4 + c2 * s4, c6 = c2 * c4 - s2 * s4;
@@ -217,11 +218,9 @@ double newtonRoot(double x)
         const double d = kM0 * (kC1 - 2 * kC2 * c2 + 4 * kC3 * c4 - 6 * kC4 * c6);
         const double step = f / d;
         B -= step;
-        if (std::fabs(step) < 1e-16)
+        if (std::fabs(step) < 1e-10)   // the next step would be below 1e-20
             break;
     }
-    if (!(std::fabs(B) < kHalfPi))
-        return std::nan("");
     return B;
 }
 
@@ -229,36 +228,16 @@ double newtonRoot(double x)
 
 double FootpointLatitudeGK(double x)
 {
-    // The bisection's path is fixed by the signs of x − X(mid). X is increasing, so away from the
-    // root the sign is that of (root − mid), and there |x − X(mid)| exceeds 1e-8 m by far: a
-    // midpoint farther than kMargin from the root moves a bound without evaluating the arc.
-    // Near the root the arc is evaluated as in the plain bisection, so the result is the same
-    // midpoint, bit for bit, after a handful of evaluations instead of about fifty.
-    const double root = std::isfinite(x) ? newtonRoot(x) : std::nan("");
-    if (std::isnan(root))
-        return FootpointLatitudeGKBisection(x);
-    constexpr double kMargin = 8e-15;   // × 6.33e6 m/rad ≈ 5e-8 m: sign certain, and above 1e-8
-    double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
-    for (int k = 0; k < 254; ++k) {
-        if (r > 0)
-            lo = B;
-        else if (r < 0)
-            hi = B;
-        B = (lo + hi) / 2;
-        const double gap = root - B;
-        if (gap > kMargin) {
-            r = 1.0;
-            continue;
-        }
-        if (gap < -kMargin) {
-            r = -1.0;
-            continue;
-        }
-        r = x - MeridianArcGK(B);
-        if (std::fabs(r) <= 1e-8)
-            break;
+    // Newton's root is accepted when it meets the bisection's own stopping rule,
+    // |x − X(B)| ≤ 1e-8 m with the arc evaluated as everywhere else; it then lies within
+    // 2e-15 rad (about 1e-8 m) of the bisection's midpoint. Anything else (no root inside
+    // [−π/2, π/2], input that is not a number) goes the long way.
+    if (std::isfinite(x)) {
+        const double B = newtonRoot(x);
+        if (std::fabs(B) <= kHalfPi && std::fabs(x - MeridianArcGK(B)) <= 1e-8)
+            return B;
     }
-    return B;
+    return FootpointLatitudeGKBisection(x);
 }
 
 bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L)

@@ -51,8 +51,8 @@ bool GeoToPlaneGK(double B, double L, double L0, double &x, double &y);
 bool GeoToPlaneGKDeg(double B, double L, double L0Deg, double &x, double &y);
 // Inverse: x, y (y from the central meridian) and L0 → B, L in radians. Always succeeds.
 bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L);
-// The footpoint latitude of a northing: the latitude the bisection on [−π/2, π/2] (at most 254
-// halvings, stopping at |x − X(B)| ≤ 1e-8 m) ends on. Exposed for the tests.
+// The footpoint latitude of a northing: a latitude B with |x − X(B)| ≤ 1e-8 m, found by
+// Newton's method, or by the bisection below when that finds none.
 double FootpointLatitudeGK(double x);
-// The same by the plain bisection, evaluating the arc at every step (reference for the tests).
+// Bisection on [−π/2, π/2]: at most 254 halvings, stopping as soon as |x − X(B)| ≤ 1e-8 m.
 double FootpointLatitudeGKBisection(double x);

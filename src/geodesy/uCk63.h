@@ -60,6 +60,8 @@ public:
     void ProjectToZone(TPointParam &p) const;
 
     const TRegionMask &Mask(TCk63RegionChar region) const;
+    // The ellipsoid the zones are projected on (the catalogue's Krassovsky row).
+    const TEllipsoidProperty &Krassovsky() const { return FKrassovsky; }
 
     // A coded row: hexadecimal digits read from the last, each giving its bits 0 … 3 as four
     // cells; a set bit gives 1, or 2 in a marked row. Other characters are skipped.

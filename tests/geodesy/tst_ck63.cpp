@@ -85,6 +85,8 @@ private slots:
 
     void regionAFirstRowAndMarks()
     {
+        QCOMPARE(Ck63Convertor().Krassovsky().a, 6378245.0);
+        QCOMPARE(Ck63Convertor().Krassovsky().es, 0.00669342162296504);
         const TRegionMask &a = Ck63Convertor().Mask('A');
         QCOMPARE(a.front(), TRowMask(24, 1));
         // C's last nine rows are marked; 7FFFFFC000 sets cells 14 … 38

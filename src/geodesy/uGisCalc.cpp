@@ -20,8 +20,10 @@ int intField(const QString &field, const QString &text, const QString &fieldName
     static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
     if (field.isEmpty())
         throw EConvertError(dmsError(text, QStringLiteral("нет цифр поля «%1»").arg(fieldName)));
-    if (!re.match(field).hasMatch() || field.size() > 9)
+    if (!re.match(field).hasMatch())
         throw EConvertError(dmsError(text, QStringLiteral("поле «%1» («%2») не является целым числом").arg(fieldName, field)));
+    if (field.size() > 9)
+        throw EConvertError(dmsError(text, QStringLiteral("слишком много цифр в поле «%1»").arg(fieldName)));
     return field.toInt();
 }
 

@@ -65,6 +65,7 @@ private slots:
         QTest::newRow("two points") << "535430.5.5";
         QTest::newRow("letter in seconds") << "5354x0";
         QTest::newRow("fraction with letters") << "535430.5a";
+        QTest::newRow("degrees too long") << "123456789015430";
     }
     void parseRejects()
     {

@@ -7,10 +7,7 @@
 #include "TaskInfo.h"
 #include "TextFile.h"
 #include "uInputBuilder.h"
-#if __has_include("ServiceTasks.h")
 #include "ServiceTasks.h"
-#define KV_HAVE_SERVICE_TASKS 1
-#endif
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
@@ -332,11 +329,7 @@ void Tdoings::SolveClick()
 
 void Tdoings::SolveZoneConvert(const Values &v)
 {
-#ifdef KV_HAVE_SERVICE_TASKS
     Dialogs::message(this, ZoneConvertText(v));
-#else
-    Dialogs::message(this, NotImplementedReport(FCurrentTaskID, QString()));
-#endif
 }
 
 void Tdoings::SolveCoordTransform()
@@ -347,15 +340,11 @@ void Tdoings::SolveCoordTransform()
     QComboBox *g = FInputBuilder->TargetFormatCombo();
     if (!s || !f || !t || !g)
         throw ECalcError(QStringLiteral("Поля задачи удалены кнопкой «Очистить». Откройте задачу заново."));
-#ifdef KV_HAVE_SERVICE_TASKS
     QStringList coords;
     for (const QLineEdit *e : FInputBuilder->CoordInputs())
         coords << e->text();
     Dialogs::message(this, CoordTransformText(s->currentText(), f->currentText(), t->currentText(),
                                               g->currentText(), coords));
-#else
-    Dialogs::message(this, NotImplementedReport(FCurrentTaskID, QString()));
-#endif
 }
 
 void Tdoings::SaveClick()

@@ -314,6 +314,51 @@ private slots:
                                     "TargetFormat=Метры"}));
     }
 
+    void serviceTasksShowTheirOwnTexts()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("ZoneConvert")));
+        type(w, QStringLiteral("ZoneX"), QStringLiteral("5975006.30"));
+        type(w, QStringLiteral("ZoneY"), QStringLiteral("7412345.67"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QCOMPARE(script.shown.size(), 1);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("Перевод в западную зону (Zone 6):\r\nX = ")));
+        QVERIFY(script.lastText().contains(QStringLiteral("\r\n\r\nПеревод в восточную зону (Zone 8):\r\nX = ")));
+        QCOMPARE(w.FCalcCounter, 1);   // a name is still drawn, though these tasks do not use it
+
+        w.CancelClick();
+        QVERIFY(tapTask(w, QStringLiteral("CoordTransform")));
+        QList<QLineEdit *> coords = w.FInputBuilder->CoordInputs();
+        coords[0]->setText(QStringLiteral("53.9"));
+        coords[1]->setText(QStringLiteral("27.56"));
+        coords[2]->setText(QStringLiteral("200"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        const QStringList lines = script.lastText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(QRegularExpression(QStringLiteral("^X: \\d+\\.\\d{3}$")).match(lines[0]).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^Y: 5\\d{6}\\.\\d{3}$")).match(lines[1]).hasMatch());
+
+        // degrees-minutes-seconds text with a hemisphere letter is typed as it is written
+        w.FInputBuilder->SourceFormatCombo()->setCurrentIndex(1);
+        coords = w.FInputBuilder->CoordInputs();
+        QTest::keyClicks(coords[0], QStringLiteral("N535400"));
+        QTest::keyClicks(coords[1], QStringLiteral("E0273336"));
+        QCOMPARE(coords[0]->text(), QStringLiteral("N535400"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("X: ")));
+        coords[0]->setText(QStringLiteral("53°54'00"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("Ошибка преобразования координат: ")));
+
+        w.ClearClick();   // the selectors are gone: a clear error, no crash
+        script.shown.clear();
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(script.shown[0].kind, QStringLiteral("error"));
+    }
+
     void everyInputTaskReachesItsRoutine()
     {
         // Every input task of the catalogue opens a panel and computes: the dispatcher answers

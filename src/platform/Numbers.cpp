@@ -29,8 +29,14 @@ QString toText(double v)
 
 double parse(const QString &text, bool *ok)
 {
+    // "1,500" is not fifteen hundred here: the C locale would take the comma as a group separator
+    static const QLocale strict = [] {
+        QLocale c(QLocale::C);
+        c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return c;
+    }();
     bool good = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &good);
+    const double v = strict.toDouble(text.trimmed(), &good);
     if (ok)
         *ok = good;
     return good ? v : 0.0;
@@ -86,14 +92,16 @@ QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
             spec += conv;
             std::snprintf(buf, sizeof buf, spec.constData(), v);
             QString s = QString::fromLatin1(buf);
-            if (v <= 0 && (conv == 'f' || conv == 'F') && s.contains(QLatin1Char('-'))) {
-                // a negative value that rounds to zero prints as zero
+            if (std::isfinite(v) && std::signbit(v)) {
+                // a negative value that rounds to zero prints as zero, in the same width
                 bool allZero = true;
                 for (QChar ch : s)
                     if (ch.isDigit() && ch != QLatin1Char('0'))
                         allZero = false;
-                if (allZero)
-                    s.remove(QLatin1Char('-'));
+                if (allZero) {
+                    std::snprintf(buf, sizeof buf, spec.constData(), 0.0);
+                    s = QString::fromLatin1(buf);
+                }
             }
             out += s;
             break;

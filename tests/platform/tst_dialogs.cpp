@@ -133,6 +133,19 @@ private slots:
         QCOMPARE(script.texts(QStringLiteral("confirm")), (QStringList{"1", "4", "9"}));
     }
 
+    void nestedScriptsHandBack()
+    {
+        Dialogs::DialogScript outer;
+        outer.answers = {Answer::No};
+        {
+            Dialogs::DialogScript inner;
+            Dialogs::message(nullptr, QStringLiteral("inner"));
+            QCOMPARE(inner.texts(), QStringList{"inner"});
+        }
+        QVERIFY(!Dialogs::confirm(nullptr, QStringLiteral("outer")));   // the outer script answers again
+        QCOMPARE(outer.texts(), QStringList{"outer"});
+    }
+
     // ---- the real dialogs, when no script is installed ------------------------------------------
 
     void realMessageBox()

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "doing.h"
 #include "uMainForm.h"
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +79,16 @@ private slots:
         } else {
             QVERIFY(qApp->styleSheet().isEmpty());
         }
+    }
+
+    void handEditedStyleWithBlanks()
+    {
+        QVERIFY(QDir().mkpath(AppPaths::documentsDir()));
+        QFile f(AppPaths::documentsFile(QStringLiteral("map_settings.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Interface]\r\nStyle = Dark \r\n");
+        f.close();
+        QCOMPARE(AppStyles::ApplySavedStyle(), 5);
     }
 
     void styleAppliedBeforeMenuShows()

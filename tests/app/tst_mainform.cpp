@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "doing.h"
 #include "uMainForm.h"
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,12 @@ void writeStyle(const QString &value)
     ini.writeString(QStringLiteral("Interface"), QStringLiteral("Style"), value);
     QVERIFY(ini.saveAs(AppPaths::documentsFile(QStringLiteral("map_settings.ini"))));
 }
+
+// A window that may refuse to close (as one asking to confirm would).
+struct RefusingForm : QWidget {
+    bool refuse = true;
+    void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+};
 }
 
 class TestMainForm : public QObject
@@ -27,6 +34,7 @@ private slots:
     void init()
     {
         qApp->setStyleSheet(QString());
+        TMainForm::SettingsFormFactory = nullptr;
         QFile::remove(AppPaths::documentsFile(QStringLiteral("map_settings.ini")));
     }
 
@@ -129,6 +137,24 @@ private slots:
         QCOMPARE(second->FCalcCounter, 0);
         second->close();
         QTRY_VERIFY(form.isVisible());
+    }
+
+    void refusedCloseKeepsMenuHidden()
+    {
+        QPointer<RefusingForm> child;
+        TMainForm::SettingsFormFactory = [&child] { return child = new RefusingForm; };
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_seting, Qt::LeftButton);
+        QVERIFY(child && child->isVisible());
+        QVERIFY(!child->close());
+        QTest::qWait(50);
+        QVERIFY(!form.isVisible());   // the window stays open, the menu stays hidden
+        QVERIFY(child && child->isVisible());
+        child->refuse = false;
+        QVERIFY(child->close());
+        QTRY_VERIFY(child.isNull());
+        QVERIFY(form.isVisible());
     }
 
     void areasNotBuiltSaySo()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -155,6 +156,27 @@ private slots:
         QVERIFY(child->close());
         QTRY_VERIFY(child.isNull());
         QVERIFY(form.isVisible());
+    }
+
+    void closingTheWindowDoesNotEndTheApplication()
+    {
+        // In the running application the menu is hidden while the opened window closes: the
+        // application must not take that moment for its last window closing.
+        Dialogs::DialogScript script;
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_doing, Qt::LeftButton);
+        QPointer<QWidget> child = form.childForm();
+        QVERIFY(child);
+        bool menuBack = false;
+        QTimer::singleShot(50, child, [child] { child->close(); });
+        QTimer::singleShot(400, qApp, [&] {
+            menuBack = form.isVisible();
+            qApp->exit(42);
+        });
+        QCOMPARE(qApp->exec(), 42);
+        QVERIFY(menuBack);
+        QVERIFY(child.isNull());
     }
 
     void areasNotBuiltSaySo()

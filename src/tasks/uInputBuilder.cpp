@@ -458,6 +458,9 @@ void TInputBuilder::AddDateTimeFields()
     auto *time = new QLineEdit(now.toString(QStringLiteral("HH:mm:ss")), row);
     time->setProperty(kTag, QStringLiteral("CalcTime"));
     time->setObjectName(QStringLiteral("CalcTime"));
+    // both fields take the line's full height, like the other value fields
+    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    time->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     line->addWidget(date);
     line->addWidget(time, 1);
     l->addWidget(lbl);

@@ -133,6 +133,7 @@ private slots:
         QTest::newRow("2TG_ShortBase_OP") << "2TG_ShortBase_OP";
         QTest::newRow("2TG_Angles_OP") << "2TG_Angles_OP";
         QTest::newRow("1R_Range") << "1R_Range";
+        QTest::newRow("3МП_ВР") << "3МП_ВР";
     }
     void panelFitsTheWindow()
     {
@@ -153,8 +154,8 @@ private slots:
             QVERIFY(l->height() >= (p.labels.contains(l) ? 50 : 24));
             QVERIFY2(l->geometry().right() < p.scroll.viewport()->width(), qPrintable(l->text()));
         }
-        for (QLineEdit *e : p.edits)
-            QVERIFY(e->height() >= 30);
+        for (QLineEdit *e : p.edits)   // value fields are big enough to hit with a finger
+            QVERIFY2(e->height() >= 30, qPrintable(TInputBuilder::TagOf(e)));
     }
 
     void labelVariants_data()

@@ -117,8 +117,11 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::ChildFormClose(QWidget *form)
 {
-    // The closed window is destroyed: nothing of it survives to the next opening.
-    if (form && FChild == form && !form->isVisible()) {
+    // The closed window is destroyed: nothing of it survives to the next opening. A window that
+    // refused to close stays open, and the menu stays hidden behind it.
+    if (FChild && FChild == form) {
+        if (form->isVisible())
+            return;
         FChild = nullptr;
         form->removeEventFilter(this);
         form->deleteLater();

@@ -494,5 +494,7 @@ void Tdoings::LongTapTimerFire()
         const QString id = TaskIdOf(FLongTapItem);
         FLongTapItem = nullptr;
         ShowTaskInfo(id);
+        // a modal message box may swallow the release: the press is over either way
+        FMouseDown = false;
     }
 }

@@ -395,7 +395,11 @@ void TInputBuilder::AddInfoLabel(const QString &text)
 {
     auto *label = new QLabel(text, content());
     label->setWordWrap(true);
-    label->setFixedHeight(50 + 8);
+    // 50 high, taller when the wrapped text needs more lines (the long 2БП headings need four)
+    label->setMinimumHeight(50 + 8);
+    QSizePolicy grow(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    grow.setHeightForWidth(true);
+    label->setSizePolicy(grow);
     label->setContentsMargins(20, 8, 20, 0);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(pixelFont(label, 14));
@@ -407,11 +411,20 @@ void TInputBuilder::AddInfoLabel(const QString &text)
 void TInputBuilder::AddInputField(const QString &label, const QString &key, bool numeric)
 {
     QWidget *row = NewRow(70, 8);
+    // A label longer than the window wraps and the row grows, instead of widening the panel
+    // past the window's edge and cutting the label and its field.
+    row->setMinimumHeight(row->maximumHeight());
+    row->setMaximumHeight(QWIDGETSIZE_MAX);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto *l = new QVBoxLayout(row);
     l->setContentsMargins(20, 8, 20, 0);
     l->setSpacing(4);
     auto *lbl = new QLabel(label, row);
-    lbl->setFixedHeight(24);
+    lbl->setMinimumHeight(24);
+    lbl->setWordWrap(true);
+    QSizePolicy grow(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    grow.setHeightForWidth(true);
+    lbl->setSizePolicy(grow);
     lbl->setFont(pixelFont(lbl, 14));
     lbl->setToolTip(label);
     auto *edit = new QLineEdit(row);
@@ -445,6 +458,9 @@ void TInputBuilder::AddDateTimeFields()
     auto *time = new QLineEdit(now.toString(QStringLiteral("HH:mm:ss")), row);
     time->setProperty(kTag, QStringLiteral("CalcTime"));
     time->setObjectName(QStringLiteral("CalcTime"));
+    // both fields take the line's full height, like the other value fields
+    date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    time->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     line->addWidget(date);
     line->addWidget(time, 1);
     l->addWidget(lbl);

@@ -5,10 +5,12 @@
 #include "TestSupport.h"
 #include "doing.h"
 #include "uMainForm.h"
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,12 @@ void writeStyle(const QString &value)
     ini.writeString(QStringLiteral("Interface"), QStringLiteral("Style"), value);
     QVERIFY(ini.saveAs(AppPaths::documentsFile(QStringLiteral("map_settings.ini"))));
 }
+
+// A window that may refuse to close (as one asking to confirm would).
+struct RefusingForm : QWidget {
+    bool refuse = true;
+    void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+};
 }
 
 class TestMainForm : public QObject
@@ -28,6 +36,7 @@ private slots:
     void init()
     {
         qApp->setStyleSheet(QString());
+        TMainForm::SettingsFormFactory = nullptr;
         QFile::remove(AppPaths::documentsFile(QStringLiteral("map_settings.ini")));
     }
 
@@ -140,6 +149,45 @@ private slots:
         QCOMPARE(second->FCalcCounter, 0);
         second->close();
         QTRY_VERIFY(form.isVisible());
+    }
+
+    void refusedCloseKeepsMenuHidden()
+    {
+        QPointer<RefusingForm> child;
+        TMainForm::SettingsFormFactory = [&child] { return child = new RefusingForm; };
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_seting, Qt::LeftButton);
+        QVERIFY(child && child->isVisible());
+        QVERIFY(!child->close());
+        QTest::qWait(50);
+        QVERIFY(!form.isVisible());   // the window stays open, the menu stays hidden
+        QVERIFY(child && child->isVisible());
+        child->refuse = false;
+        QVERIFY(child->close());
+        QTRY_VERIFY(child.isNull());
+        QVERIFY(form.isVisible());
+    }
+
+    void closingTheWindowDoesNotEndTheApplication()
+    {
+        // In the running application the menu is hidden while the opened window closes: the
+        // application must not take that moment for its last window closing.
+        Dialogs::DialogScript script;
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_doing, Qt::LeftButton);
+        QPointer<QWidget> child = form.childForm();
+        QVERIFY(child);
+        bool menuBack = false;
+        QTimer::singleShot(50, child, [child] { child->close(); });
+        QTimer::singleShot(400, qApp, [&] {
+            menuBack = form.isVisible();
+            qApp->exit(42);
+        });
+        QCOMPARE(qApp->exec(), 42);
+        QVERIFY(menuBack);
+        QVERIFY(child.isNull());
     }
 
     void areasNotBuiltSaySo()

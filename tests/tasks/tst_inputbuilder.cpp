@@ -125,6 +125,39 @@ private slots:
                 QVERIFY2(!TInputBuilder::LabelFor(task, k).isEmpty(), qPrintable(k));
     }
 
+    void panelFitsTheWindow_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::newRow("2БП_ДАК") << "2БП_ДАК";
+        QTest::newRow("2БП_СН") << "2БП_СН";
+        QTest::newRow("2TG_ShortBase_OP") << "2TG_ShortBase_OP";
+        QTest::newRow("2TG_Angles_OP") << "2TG_Angles_OP";
+        QTest::newRow("1R_Range") << "1R_Range";
+        QTest::newRow("3МП_ВР") << "3МП_ВР";
+    }
+    void panelFitsTheWindow()
+    {
+        // At the window's width of 410 the panel is no wider than its view, and no information
+        // line or field label is cut short; short ones keep their heights of 50 and 24.
+        QFETCH(QString, task);
+        Panel p;
+        p.scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        p.scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        p.scroll.resize(410, 300);
+        p.scroll.show();
+        p.builder.CreateInputFieldsForTask(task, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(&p.scroll));
+        QTRY_VERIFY(p.scroll.widget()->height() > 400);   // laid out, longer than the view
+        QCOMPARE(p.scroll.widget()->width(), p.scroll.viewport()->width());
+        for (QLabel *l : p.scroll.widget()->findChildren<QLabel *>()) {
+            QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+            QVERIFY(l->height() >= (p.labels.contains(l) ? 50 : 24));
+            QVERIFY2(l->geometry().right() < p.scroll.viewport()->width(), qPrintable(l->text()));
+        }
+        for (QLineEdit *e : p.edits)   // value fields are big enough to hit with a finger
+            QVERIFY2(e->height() >= 30, qPrintable(TInputBuilder::TagOf(e)));
+    }
+
     void labelVariants_data()
     {
         QTest::addColumn<QString>("task");

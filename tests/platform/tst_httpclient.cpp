@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
+#include <thread>
 
 class TestHttpClient : public QObject
 {
@@ -166,14 +167,12 @@ void TestHttpClient::blockingGetInWorkerThread()
 {
     TestHttpServer srv;
     QList<int> statuses;
-    QThread *t = QThread::create([&] {
-        HttpClient http;   // created and used on this thread
+    std::thread t([&] {
+        HttpClient http;   // created and used on this thread (Qt adopts it)
         for (const char *p : {"/png/1/0/0", "/404/1", "/png/1/1/0"})
             statuses << http.get(QUrl(srv.url(p))).status;
     });
-    t->start();
-    QVERIFY(t->wait(10000));
-    delete t;
+    t.join();
     QCOMPARE(statuses, (QList<int>{200, 404, 200}));
 }
 

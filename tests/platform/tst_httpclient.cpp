@@ -4,6 +4,14 @@
 #include "TestSupport.h"
 #include <QElapsedTimer>
 #include <QThread>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
@@ -21,6 +29,7 @@ private slots:
     void asyncCallsBackOnItsThread();
     void serviceTableRoutesToLoopback();
     void blockingGetInWorkerThread();
+    void httpsChecksTheCertificate();
 };
 
 void TestHttpClient::answers_data()
@@ -174,6 +183,64 @@ void TestHttpClient::blockingGetInWorkerThread()
     });
     t.join();
     QCOMPARE(statuses, (QList<int>{200, 404, 200}));
+}
+
+// A loopback HTTPS server with a self-signed certificate (made by the openssl tool): refused while
+// the certificate is not trusted, answered once it is. The server lives on this thread; the
+// client's local event loop serves it.
+void TestHttpClient::httpsChecksTheCertificate()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty())
+        QSKIP("openssl tool not installed");
+    QTemporaryDir dir;
+    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
+    QProcess p;
+    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                      "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    QFile kf(key), cf(cert);
+    QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&cf, QSsl::Pem);
+    QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
+    serverConf.setLocalCertificate(certificate);
+    serverConf.setPrivateKey(QSslKey(&kf, QSsl::Rsa, QSsl::Pem));
+    serverConf.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QSslServer server;
+    server.setSslConfiguration(serverConf);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecret");
+                s->disconnectFromHost();
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    const QUrl url(QString("https://127.0.0.1:%1/x").arg(server.serverPort()));
+
+    HttpClient http;
+    http.setTimeouts({3000, 3000});
+    const HttpResponse refused = http.get(url);
+    QVERIFY2(!refused.answered(), qPrintable(refused.error));
+    QVERIFY2(refused.error.startsWith(QStringLiteral("Не удалось установить защищённое соединение")), qPrintable(refused.error));
+    QVERIFY(refused.body.isEmpty());
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpClient trusted;
+    const HttpResponse ok = trusted.get(url);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    QVERIFY2(ok.answered(), qPrintable(ok.error));
+    QCOMPARE(ok.body, QByteArray("secret"));
 }
 
 KV_TEST_MAIN(TestHttpClient)

@@ -4,14 +4,11 @@
 #include "TestSupport.h"
 #include <QElapsedTimer>
 #include <QThread>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
@@ -185,25 +182,18 @@ void TestHttpClient::blockingGetInWorkerThread()
     QCOMPARE(statuses, (QList<int>{200, 404, 200}));
 }
 
-// A loopback HTTPS server with a self-signed certificate (made by the openssl tool): refused while
-// the certificate is not trusted, answered once it is. The server lives on this thread; the
-// client's local event loop serves it.
+// A loopback HTTPS server with a self-signed certificate (test fixture, made once with the openssl
+// tool, for 127.0.0.1): refused while the certificate is not trusted, answered once it is. The
+// server lives on this thread; the client's local event loop serves it.
 void TestHttpClient::httpsChecksTheCertificate()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS backend");
-    const QString openssl = QStandardPaths::findExecutable("openssl");
-    if (openssl.isEmpty())
-        QSKIP("openssl tool not installed");
-    QTemporaryDir dir;
-    const QString key = dir.filePath("key.pem"), cert = dir.filePath("cert.pem");
-    QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
-                      "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
-    QFile kf(key), cf(cert);
+    QFile kf(TestSupport::fixturePath("loopback-tls-key.pem"));
+    QFile cf(TestSupport::fixturePath("loopback-tls-cert.pem"));
     QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
     const QSslCertificate certificate(&cf, QSsl::Pem);
+    QVERIFY(!certificate.isNull());
     QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
     serverConf.setLocalCertificate(certificate);
     serverConf.setPrivateKey(QSslKey(&kf, QSsl::Rsa, QSsl::Pem));

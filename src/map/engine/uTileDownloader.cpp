@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QCoreApplication>
-#include <QPointer>
 
 // A finished download on its way from a worker to the thread that owns the downloader.
 class TTileResultEvent : public QEvent
@@ -263,7 +262,8 @@ void TDownloadWorker::loop()
             FOnError(req, r.error);
         } else if (r.status == 200 && !r.body.isEmpty()) {
             if (decodesAsImage(r.body)) {
-                FCache->Put(req.Tile, req.Source.CacheDir, r.body);
+                if (FCache)
+                    FCache->Put(req.Tile, req.Source.CacheDir, r.body);
                 FOnReady(req, r.body);
             } else {
                 FOnError(req, QStringLiteral("HTTP 200: сервер прислал не изображение (%1 байт)").arg(r.body.size()));

@@ -3,6 +3,8 @@
 // the screen size. The viewport answers through an adapter; tests and off-screen pictures use
 // MercatorProjection, the same 256-pixel Web-Mercator tile scheme with a fixed centre and zoom.
 #include "uGeoMath.h"
+#include <QFont>
+#include <QPainter>
 #include <QPointF>
 #include <QSizeF>
 #include <cmath>
@@ -46,3 +48,14 @@ private:
     int FZoom;
     QSizeF FSize;
 };
+
+namespace MapDraw {
+// Font sizes of the map's overlays are given in device-independent pixels.
+inline void SetFontSize(QPainter &ACanvas, double ASize, bool ABold = false)
+{
+    QFont f = ACanvas.font();
+    f.setPixelSize(qMax(1, qRound(ASize)));
+    f.setBold(ABold);
+    ACanvas.setFont(f);
+}
+}

@@ -125,10 +125,8 @@ void TAreaMeasureTool::Render(QPainter *ACanvas, const IMapProjection *AViewport
     for (const auto &p : s)
         c.drawEllipse(p, 6.0, 6.0);
 
-    QFont f = c.font();
-    f.setPointSizeF(11);
-    c.setFont(f);
-    const QFontMetricsF fm(f);
+    MapDraw::SetFontSize(c, 11);
+    const QFontMetricsF fm(c.font());
     c.setPen(orange);
     const int legs = FSegments.size();
     for (int i = 0; i < legs; ++i) {

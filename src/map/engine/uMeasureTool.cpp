@@ -23,9 +23,7 @@ void DrawBin(QPainter &c, const QRectF &bin)
     c.save();
     c.setOpacity(1.0);
     c.fillRect(bin, QColor::fromRgba(0x88FF0000u));
-    QFont f = c.font();
-    f.setPointSizeF(10);
-    c.setFont(f);
+    MapDraw::SetFontSize(c, 10);
     c.setPen(Qt::white);
     c.drawText(bin, Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("X"));
     c.restore();
@@ -89,10 +87,8 @@ void TMeasureTool::Render(QPainter *ACanvas, const IMapProjection *AViewport, QP
     for (const auto &p : FPoints)
         c.drawEllipse(AViewport->GeoToScreen(p), 6.0, 6.0);
 
-    QFont f = c.font();
-    f.setPointSizeF(11);
-    c.setFont(f);
-    const QFontMetricsF fm(f);
+    MapDraw::SetFontSize(c, 11);
+    const QFontMetricsF fm(c.font());
     for (const auto &seg : FSegments) {
         const QPointF a = AViewport->GeoToScreen(seg.StartPoint), b = AViewport->GeoToScreen(seg.EndPoint);
         const QPointF m((a.x() + b.x()) / 2.0, (a.y() + b.y()) / 2.0 - 10.0);

@@ -1,0 +1,347 @@
+#include "uTileCache.h"
+#include "AppPaths.h"
+#include "AtomicFile.h"
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <algorithm>
+#include <stdexcept>
+
+// ---------------------------------------------------------------------------------------------
+// Memory layer
+
+TMemoryTileCache::TMemoryTileCache(int32_t AMaxItems, int32_t AMaxMB)
+    : FMaxItems(AMaxItems), FMaxBytes(int64_t(AMaxMB) * 1048576)
+{
+    FEntries.reserve(std::max(0, AMaxItems));
+}
+
+bool TMemoryTileCache::TryGet(const QString &AKey, QByteArray &AData)
+{
+    QMutexLocker guard(&FLock);
+    auto it = FEntries.find(AKey);
+    if (it == FEntries.end()) {
+        AData = QByteArray();
+        return false;
+    }
+    it->LastUsed = QDateTime::currentMSecsSinceEpoch();
+    it->UseOrder = ++FUseCounter;
+    AData = it->Data;
+    return true;
+}
+
+void TMemoryTileCache::Put(const QString &AKey, const QByteArray &AData)
+{
+    QMutexLocker guard(&FLock);
+    while ((FEntries.size() >= FMaxItems || FCurrentBytes + AData.size() > FMaxBytes) && !FEntries.isEmpty())
+        EvictOldest();
+    auto it = FEntries.find(AKey);
+    if (it != FEntries.end())
+        FCurrentBytes -= it->SizeBytes;
+    TMemCacheEntry e;
+    e.Data = AData;
+    e.LastUsed = QDateTime::currentMSecsSinceEpoch();
+    e.UseOrder = ++FUseCounter;
+    e.SizeBytes = int32_t(AData.size());
+    FEntries.insert(AKey, e);
+    FCurrentBytes += e.SizeBytes;
+}
+
+void TMemoryTileCache::EvictOldest()
+{
+    auto oldest = FEntries.end();
+    for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
+        if (oldest == FEntries.end() || it->UseOrder < oldest->UseOrder)
+            oldest = it;
+    }
+    if (oldest == FEntries.end())
+        return;
+    FCurrentBytes -= oldest->SizeBytes;
+    FEntries.erase(oldest);
+}
+
+void TMemoryTileCache::Invalidate(const QString &AKey)
+{
+    QMutexLocker guard(&FLock);
+    auto it = FEntries.find(AKey);
+    if (it == FEntries.end())
+        return;
+    FCurrentBytes -= it->SizeBytes;
+    FEntries.erase(it);
+}
+
+void TMemoryTileCache::Clear()
+{
+    QMutexLocker guard(&FLock);
+    FEntries.clear();
+    FCurrentBytes = 0;
+}
+
+QString TMemoryTileCache::GetName() const { return LayerName(); }
+
+void TMemoryTileCache::SetMaxItems(int32_t AMaxItems)
+{
+    QMutexLocker guard(&FLock);
+    FMaxItems = AMaxItems;
+    while (FEntries.size() > FMaxItems && !FEntries.isEmpty())
+        EvictOldest();
+}
+
+void TMemoryTileCache::SetMaxBytes(int64_t AMaxBytes)
+{
+    QMutexLocker guard(&FLock);
+    FMaxBytes = AMaxBytes;
+    while (FCurrentBytes > FMaxBytes && !FEntries.isEmpty())
+        EvictOldest();
+}
+
+int TMemoryTileCache::ItemCount() const
+{
+    QMutexLocker guard(&FLock);
+    return int(FEntries.size());
+}
+
+int64_t TMemoryTileCache::UsedBytes() const
+{
+    QMutexLocker guard(&FLock);
+    return FCurrentBytes;
+}
+
+int32_t TMemoryTileCache::MaxItems() const
+{
+    QMutexLocker guard(&FLock);
+    return FMaxItems;
+}
+
+int64_t TMemoryTileCache::MaxBytes() const
+{
+    QMutexLocker guard(&FLock);
+    return FMaxBytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Disk layer
+
+TDiskTileCache::TDiskTileCache(const QString &ACacheDir)
+    : FCacheDir(ACacheDir)
+{
+    if (!QDir(FCacheDir).exists() && !QDir().mkpath(FCacheDir))
+        throw std::runtime_error(QStringLiteral("Не удалось создать папку кэша плиток «%1».")
+                                     .arg(QDir::toNativeSeparators(FCacheDir))
+                                     .toStdString());
+}
+
+QString TDiskTileCache::DefaultRoot()
+{
+    return QDir(AppPaths::tempDir()).filePath(QStringLiteral("Kelvora/TileCache"));
+}
+
+QString TDiskTileCache::KeyToPath(const QString &AKey) const
+{
+    const QStringList parts = AKey.split(QLatin1Char('/'));
+    if (parts.size() >= 4) {
+        return QDir(FCacheDir).filePath(parts[0] + QLatin1Char('/') + parts[1] + QLatin1Char('/') + parts[2]
+                                        + QLatin1Char('/') + parts[3] + QStringLiteral(".tile"));
+    }
+    QString flat = AKey;
+    flat.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return QDir(FCacheDir).filePath(flat + QStringLiteral(".tile"));
+}
+
+bool TDiskTileCache::EnsureDirectory(const QString &APath)
+{
+    const QString dir = QFileInfo(APath).absolutePath();
+    return QDir(dir).exists() || QDir().mkpath(dir);
+}
+
+bool TDiskTileCache::TryGet(const QString &AKey, QByteArray &AData)
+{
+    AData = QByteArray();
+    const QString path = KeyToPath(AKey);
+    QMutexLocker guard(&FLock);
+    QFile f(path);
+    if (!f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly)) {
+        QFile::remove(path);
+        return false;
+    }
+    const qint64 size = f.size();
+    QByteArray data(size, Qt::Uninitialized);
+    if (size > 0 && f.read(data.data(), size) != size) {
+        f.close();
+        QFile::remove(path);
+        return false;
+    }
+    AData = data;
+    return true;
+}
+
+void TDiskTileCache::Put(const QString &AKey, const QByteArray &AData)
+{
+    if (AData.isEmpty())
+        return;
+    const QString path = KeyToPath(AKey);
+    QMutexLocker guard(&FLock);
+    if (!EnsureDirectory(path))
+        return;
+    // through a temporary file and one rename: a crash or a full disk never leaves a cut tile
+    atomicWrite(path, AData);
+}
+
+void TDiskTileCache::Invalidate(const QString &AKey)
+{
+    const QString path = KeyToPath(AKey);
+    QMutexLocker guard(&FLock);
+    QFile f(path);
+    if (f.exists() && !f.remove())
+        throw std::runtime_error(QStringLiteral("Не удалось удалить файл «%1»: %2")
+                                     .arg(QDir::toNativeSeparators(path), f.errorString())
+                                     .toStdString());
+}
+
+void TDiskTileCache::Clear()
+{
+    QMutexLocker guard(&FLock);
+    QDir root(FCacheDir);
+    if (!root.exists())
+        return;
+    root.removeRecursively();
+    QDir().mkpath(FCacheDir);
+}
+
+QString TDiskTileCache::GetName() const
+{
+    return QStringLiteral("Disk Cache (") + FCacheDir + QLatin1Char(')');
+}
+
+int64_t TDiskTileCache::CacheSizeBytes() const
+{
+    if (!QDir(FCacheDir).exists())
+        return 0;
+    int64_t total = 0;
+    QDirIterator it(FCacheDir, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void TDiskTileCache::TrimToSize(int32_t AMaxMB)
+{
+    const int64_t limit = int64_t(AMaxMB) * 1048576;
+    int64_t total = CacheSizeBytes();
+    if (total <= limit)
+        return;
+
+    struct FileItem {
+        QString path;
+        qint64 mtime;
+        qint64 size;
+    };
+    QMutexLocker guard(&FLock);
+    std::vector<FileItem> files;
+    QDirIterator it(FCacheDir, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        files.push_back({info.filePath(), info.lastModified().toMSecsSinceEpoch(), info.size()});
+    }
+    // oldest write first; files with equal times keep their listing order
+    std::stable_sort(files.begin(), files.end(),
+                     [](const FileItem &a, const FileItem &b) { return a.mtime < b.mtime; });
+    for (const FileItem &f : files) {
+        if (total <= limit)
+            break;
+        total -= f.size;
+        QFile::remove(f.path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manager
+
+QString TTileCacheManager::MakeKey(const TTileCoord &ATile, const QString &ASourceDir)
+{
+    return ASourceDir + QLatin1Char('/') + ATile.ToKey();
+}
+
+void TTileCacheManager::AddLayer(ITileCacheLayerPtr ALayer)
+{
+    if (ALayer)
+        FLayers.push_back(std::move(ALayer));
+}
+
+bool TTileCacheManager::TryGet(const TTileCoord &ATile, const QString &ASourceDir, QByteArray &AData)
+{
+    AData = QByteArray();
+    const QString key = MakeKey(ATile, ASourceDir);
+    for (size_t i = 0; i < FLayers.size(); ++i) {
+        QByteArray data;
+        if (FLayers[i]->TryGet(key, data)) {
+            ++FHits;
+            if (i > 0)
+                FLayers.front()->Put(key, data);   // a lower-layer hit is promoted to the first
+            AData = data;
+            return true;
+        }
+    }
+    ++FMisses;
+    return false;
+}
+
+void TTileCacheManager::Put(const TTileCoord &ATile, const QString &ASourceDir, const QByteArray &AData)
+{
+    const QString key = MakeKey(ATile, ASourceDir);
+    for (const auto &layer : FLayers)
+        layer->Put(key, AData);
+}
+
+void TTileCacheManager::Invalidate(const TTileCoord &ATile, const QString &ASourceDir)
+{
+    const QString key = MakeKey(ATile, ASourceDir);
+    for (const auto &layer : FLayers)
+        layer->Invalidate(key);
+}
+
+void TTileCacheManager::ClearAll()
+{
+    for (const auto &layer : FLayers)
+        layer->Clear();
+}
+
+void TTileCacheManager::SetMemoryCacheLimits(int32_t AMaxItems, int32_t AMaxMB)
+{
+    for (const auto &layer : FLayers) {
+        if (layer->GetName() == TMemoryTileCache::LayerName()) {
+            auto *mem = dynamic_cast<TMemoryTileCache *>(layer.get());
+            if (!mem)
+                return;
+            mem->SetMaxItems(AMaxItems);
+            mem->SetMaxBytes(int64_t(AMaxMB) * 1048576);
+            return;
+        }
+    }
+}
+
+void TTileCacheManager::SetDiskCacheLimits(int32_t AMaxMB)
+{
+    for (const auto &layer : FLayers) {
+        if (layer->GetName().startsWith(QStringLiteral("Disk Cache"))) {
+            if (auto *disk = dynamic_cast<TDiskTileCache *>(layer.get()))
+                disk->SetMaxMB(AMaxMB);
+            return;
+        }
+    }
+}
+
+double TTileCacheManager::HitRatio() const
+{
+    const int64_t h = FHits.load();
+    const int64_t m = FMisses.load();
+    return h + m == 0 ? 0.0 : double(h) / double(h + m);
+}

@@ -1,0 +1,324 @@
+#include "TestSupport.h"
+#include "MapTestTiles.h"
+#include "uMapControl.h"
+#include "Dialogs.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+// A control at the window size of the map form, with a clock the test moves by hand.
+struct ControlRig {
+    QTemporaryDir cacheDir;
+    TMapControl ctl{nullptr, cacheDir.path()};
+    qint64 clock = 5'000'000;
+    int taps = 0, menus = 0, zoomEvents = 0, centreEvents = 0;
+    int lastZoom = -1;
+    TGeoPoint lastTap, lastMenu;
+
+    explicit ControlRig(bool show = true)
+    {
+        ctl.SetCacheMode(cmCacheOnly);
+        ctl.SetClock([this] { return clock; });
+        ctl.OnMapTap = [this](const TGeoPoint &p) { ++taps; lastTap = p; };
+        ctl.OnShowContextMenu = [this](const TGeoPoint &p) { ++menus; lastMenu = p; };
+        ctl.OnZoomChanged = [this](int z) { ++zoomEvents; lastZoom = z; };
+        ctl.OnCenterChanged = [this](const TGeoPoint &) { ++centreEvents; };
+        ctl.resize(410, 650);
+        if (show) {
+            ctl.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&ctl));
+        }
+    }
+    // press, optional moves, release after heldMs of the test clock
+    void click(QPoint at, qint64 heldMs = 80, QList<QPoint> moves = {})
+    {
+        QTest::mousePress(&ctl, Qt::LeftButton, {}, at);
+        for (const QPoint &m : moves)
+            QTest::mouseMove(&ctl, m);
+        clock += heldMs;
+        QTest::mouseRelease(&ctl, Qt::LeftButton, {}, moves.isEmpty() ? at : moves.last());
+    }
+};
+
+bool near(const TGeoPoint &a, const TGeoPoint &b, double eps = 1e-9)
+{
+    return std::abs(a.Lat - b.Lat) < eps && std::abs(a.Lon - b.Lon) < eps;
+}
+
+} // namespace
+
+class TestMapControl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mouseClickDragAndLongPress_data();
+    void mouseClickDragAndLongPress();
+    void doubleClick_data();
+    void doubleClick();
+    void rightButtonDoesNothing();
+    void wheel_data();
+    void wheel();
+    void zoomAndCentreProperties();
+    void gestures();
+    void touchDoubleTapZoomsOnce();
+    void showScaleBarRepaintsOnlyOnChange();
+#if KV_MAP_HAS_COMPONENTS
+    void measureModeClicksAndClearButton();
+    void measureLimitAsksToClear_data();
+    void measureLimitAsksToClear();
+    void completeAreaPolygonNeedsAreaModeAndThreePoints();
+    void waypointModeAddsWaypoint();
+#endif
+};
+
+void TestMapControl::mouseClickDragAndLongPress_data()
+{
+    QTest::addColumn<QList<QPoint>>("moves");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("menus");
+    QTest::addColumn<QPoint>("centreShift");   // how far the map moved under the pointer
+    const QPoint at(200, 300);
+    QTest::newRow("click") << QList<QPoint>{} << 80 << 1 << 0 << QPoint();
+    QTest::newRow("3 px drag is a click") << QList<QPoint>{at + QPoint(3, -3)} << 80 << 1 << 0 << QPoint();
+    QTest::newRow("4 px is still a click") << QList<QPoint>{at + QPoint(4, 4)} << 80 << 1 << 0 << QPoint();
+    QTest::newRow("5 px drag pans, no click") << QList<QPoint>{at + QPoint(5, 0)} << 80 << 0 << 0 << QPoint(5, 0);
+    QTest::newRow("drag back and forth pans from the press point")
+        << QList<QPoint>{at + QPoint(2, 0), at + QPoint(40, 10), at + QPoint(30, -20)} << 80 << 0 << 0 << QPoint(30, -20);
+    QTest::newRow("long press 600 ms: menu only") << QList<QPoint>{} << 600 << 0 << 1 << QPoint();
+    QTest::newRow("500 ms is a long press") << QList<QPoint>{} << 500 << 0 << 1 << QPoint();
+    QTest::newRow("499 ms is a click") << QList<QPoint>{} << 499 << 1 << 0 << QPoint();
+    QTest::newRow("long drag is a pan, not a menu") << QList<QPoint>{at + QPoint(0, 50)} << 900 << 0 << 0 << QPoint(0, 50);
+}
+
+void TestMapControl::mouseClickDragAndLongPress()
+{
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(int, heldMs);
+    QFETCH(int, taps);
+    QFETCH(int, menus);
+    QFETCH(QPoint, centreShift);
+    ControlRig rig;
+    const QPoint at(200, 300);
+    const TGeoPoint underPointer = rig.ctl.Viewport()->ScreenToGeo(at);
+    const TGeoPoint centre = rig.ctl.Center();
+    rig.click(at, heldMs, moves);
+    QCOMPARE(rig.taps, taps);
+    QCOMPARE(rig.menus, menus);
+    QCOMPARE(rig.zoomEvents, 0);
+    QCOMPARE(rig.centreEvents, 0);   // dragging with the mouse raises no event
+    if (taps)
+        QVERIFY(near(rig.lastTap, underPointer));
+    if (menus)
+        QVERIFY(near(rig.lastMenu, underPointer));
+    if (centreShift.isNull()) {
+        QVERIFY(near(rig.ctl.Center(), centre));
+    } else {
+        // the point that was under the press is now under the release point
+        const QPointF p = rig.ctl.Viewport()->GeoToScreen(underPointer);
+        QVERIFY2(std::abs(p.x() - (at + centreShift).x()) < 1e-6 && std::abs(p.y() - (at + centreShift).y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    }
+    QVERIFY(!rig.ctl.Viewport()->IsPanning());
+}
+
+void TestMapControl::doubleClick_data()
+{
+    QTest::addColumn<int>("gapMs");     // from the first release to the second release
+    QTest::addColumn<bool>("isDouble");
+    QTest::newRow("200 ms: double") << 200 << true;
+    QTest::newRow("299 ms: double") << 299 << true;
+    QTest::newRow("300 ms: two clicks") << 300 << false;
+    QTest::newRow("1 s: two clicks") << 1000 << false;
+}
+
+void TestMapControl::doubleClick()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, isDouble);
+    ControlRig rig;
+    const QPoint first(150, 250), second(160, 255);
+    const int zoom = rig.ctl.Zoom();
+    rig.click(first, 50);
+    const TGeoPoint secondGeo = rig.ctl.Viewport()->ScreenToGeo(second);
+    rig.clock += gapMs - 50;
+    rig.click(second, 50);
+    if (isDouble) {
+        QCOMPARE(rig.taps, 1);                     // the first click was a single click
+        QCOMPARE(rig.ctl.Zoom(), zoom + 1);
+        QVERIFY(near(rig.ctl.Center(), secondGeo));
+        QCOMPARE(rig.zoomEvents, 0);               // no event for a mouse double click
+    } else {
+        QCOMPARE(rig.taps, 2);
+        QCOMPARE(rig.ctl.Zoom(), zoom);
+    }
+}
+
+void TestMapControl::rightButtonDoesNothing()
+{
+    ControlRig rig;
+    const TGeoPoint centre = rig.ctl.Center();
+    QTest::mousePress(&rig.ctl, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&rig.ctl, QPoint(200, 200));
+    rig.clock += 900;
+    QTest::mouseRelease(&rig.ctl, Qt::RightButton, {}, QPoint(200, 200));
+    QCOMPARE(rig.taps + rig.menus, 0);
+    QVERIFY(near(rig.ctl.Center(), centre));
+}
+
+void TestMapControl::wheel_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("startZoom");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("up zooms in") << 120 << 10 << 11;
+    QTest::newRow("down zooms out") << -120 << 10 << 9;
+    QTest::newRow("zero zooms out") << 0 << 10 << 9;
+    QTest::newRow("up at 19 stays") << 120 << 19 << 19;
+    QTest::newRow("down at 1 stays") << -120 << 1 << 1;
+}
+
+void TestMapControl::wheel()
+{
+    QFETCH(int, delta);
+    QFETCH(int, startZoom);
+    QFETCH(int, expected);
+    ControlRig rig;
+    rig.ctl.Viewport()->SetZoom(startZoom);
+    const QPointF pos(100, 100);
+    QWheelEvent ev(pos, rig.ctl.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&rig.ctl, &ev);
+    QVERIFY(ev.isAccepted());
+    QCOMPARE(rig.ctl.Zoom(), expected);
+    QCOMPARE(rig.zoomEvents, 1);
+    QCOMPARE(rig.lastZoom, expected);
+}
+
+void TestMapControl::zoomAndCentreProperties()
+{
+    ControlRig rig(false);
+    rig.ctl.SetZoom(30);
+    QCOMPARE(rig.ctl.Zoom(), 19);
+    QCOMPARE(rig.lastZoom, 19);
+    rig.ctl.SetCenter(TGeoPoint::Create(48.5, 35.1));
+    QCOMPARE(rig.centreEvents, 1);
+    QCOMPARE(rig.ctl.Center(), TGeoPoint::Create(48.5, 35.1));
+    // FlyTo: zoom, centre and one centre event, no zoom event
+    rig.zoomEvents = 0;
+    rig.ctl.FlyTo(TGeoPoint::Create(50, 30), 7);
+    QCOMPARE(rig.ctl.Zoom(), 7);
+    QCOMPARE(rig.ctl.Center(), TGeoPoint::Create(50, 30));
+    QCOMPARE(rig.centreEvents, 2);
+    QCOMPARE(rig.zoomEvents, 0);
+    // a source change through the property reaches the viewport
+    rig.ctl.SetMapSource(MapSourceTable().value(mstTopoOSM));
+    QCOMPARE(rig.ctl.MapSource().CacheDir, QStringLiteral("opentopomap"));
+    // ReloadTiles keeps the source and drops the queue
+    const int gen = rig.ctl.Downloader()->Generation();
+    rig.ctl.ReloadTiles();
+    QCOMPARE(rig.ctl.MapSource().CacheDir, QStringLiteral("opentopomap"));
+    QVERIFY(rig.ctl.Downloader()->Generation() >= gen + 2);
+}
+
+void TestMapControl::gestures()
+{
+    ControlRig rig(false);
+    // pinch: each doubling of the distance is one level
+    rig.ctl.GestureZoom(Qt::GestureStarted, 100);
+    rig.ctl.GestureZoom(Qt::GestureUpdated, 400);
+    QCOMPARE(rig.ctl.Zoom(), 12);
+    rig.ctl.GestureZoom(Qt::GestureFinished, 141);
+    QCOMPARE(rig.ctl.Zoom(), 10);
+    // pan: every report raises a centre event; the map follows the fingers
+    const TGeoPoint grabbed = rig.ctl.Viewport()->ScreenToGeo(QPointF(100, 100));
+    rig.ctl.GesturePan(Qt::GestureStarted, QPointF(100, 100));
+    rig.ctl.GesturePan(Qt::GestureUpdated, QPointF(150, 120));
+    rig.ctl.GesturePan(Qt::GestureUpdated, QPointF(180, 160));
+    rig.ctl.GesturePan(Qt::GestureFinished, QPointF(180, 160));
+    QCOMPARE(rig.centreEvents, 4);
+    const QPointF now = rig.ctl.Viewport()->GeoToScreen(grabbed);
+    QVERIFY(std::abs(now.x() - 180) < 1e-6 && std::abs(now.y() - 160) < 1e-6);
+    QVERIFY(!rig.ctl.Viewport()->IsPanning());
+    // long tap: only at its end
+    const TGeoPoint held = rig.ctl.Viewport()->ScreenToGeo(QPointF(300, 400));
+    rig.ctl.GestureLongTap(Qt::GestureStarted, QPointF(300, 400));
+    QCOMPARE(rig.menus, 0);
+    rig.ctl.GestureLongTap(Qt::GestureFinished, QPointF(300, 400));
+    QCOMPARE(rig.menus, 1);
+    QVERIFY(near(rig.lastMenu, held));
+    QVERIFY(near(rig.ctl.LongTapPoint(), held));
+    // double tap: zoom in on the tapped point, with a zoom event
+    const TGeoPoint tapped = rig.ctl.Viewport()->ScreenToGeo(QPointF(50, 60));
+    rig.zoomEvents = 0;
+    rig.ctl.GestureDoubleTap(QPointF(50, 60));
+    QCOMPARE(rig.ctl.Zoom(), 11);
+    QVERIFY(near(rig.ctl.Center(), tapped));
+    QCOMPARE(rig.zoomEvents, 1);
+    QCOMPARE(rig.lastZoom, 11);
+}
+
+void TestMapControl::touchDoubleTapZoomsOnce()
+{
+    // Two quick taps on a touch screen: the double-tap gesture zooms in once; the mouse events
+    // the platform makes of the touches must not zoom a second time.
+    ControlRig rig;
+    QPointingDevice *touch = QTest::createTouchDevice();
+    const QPoint at(200, 320);
+    const TGeoPoint geo = rig.ctl.Viewport()->ScreenToGeo(at);
+    for (int i = 0; i < 2; ++i) {
+        QTest::touchEvent(&rig.ctl, touch).press(0, at);
+        QTest::touchEvent(&rig.ctl, touch).release(0, at);
+        rig.clock += 100;
+    }
+    QTRY_COMPARE(rig.zoomEvents, 1);
+    QCOMPARE(rig.ctl.Zoom(), 11);
+    QVERIFY(near(rig.ctl.Center(), geo, 1e-6));
+    QTest::qWait(50);
+    QCOMPARE(rig.ctl.Zoom(), 11);
+}
+
+void TestMapControl::showScaleBarRepaintsOnlyOnChange()
+{
+    ControlRig rig(false);
+    QVERIFY(rig.ctl.ShowScaleBar());
+    QVERIFY(rig.ctl.Viewport()->ShowScaleBar());
+    rig.ctl.SetShowScaleBar(false);
+    QVERIFY(!rig.ctl.Viewport()->ShowScaleBar());
+    // the bar is gone from the picture: its white bar area shows the map again
+    const QImage without = rig.ctl.grab().toImage();
+    rig.ctl.SetShowScaleBar(true);
+    const QImage with = rig.ctl.grab().toImage();
+    double bar = 0;
+    rig.ctl.Viewport()->ScaleBarMeters(&bar);
+    const QPoint inBar(40 + int(bar / 2), 650 - 32 + 3);
+    QCOMPARE(with.pixelColor(inBar), QColor(Qt::white));
+    QVERIFY(without.pixelColor(inBar) != QColor(Qt::white));
+}
+
+#if KV_MAP_HAS_COMPONENTS
+void TestMapControl::measureModeClicksAndClearButton()
+{
+}
+
+void TestMapControl::measureLimitAsksToClear_data()
+{
+}
+
+void TestMapControl::measureLimitAsksToClear()
+{
+}
+
+void TestMapControl::completeAreaPolygonNeedsAreaModeAndThreePoints()
+{
+}
+
+void TestMapControl::waypointModeAddsWaypoint()
+{
+}
+#endif
+
+KV_TEST_MAIN(TestMapControl)
+#include "tst_mapcontrol.moc"

@@ -1,8 +1,10 @@
 #pragma once
 // What the map's overlays need from the camera: geographic point → screen pixel, the zoom and
-// the screen size. The viewport answers through an adapter; tests and off-screen pictures use
-// MercatorProjection, the same 256-pixel Web-Mercator tile scheme with a fixed centre and zoom.
+// the screen size. The viewport answers through TViewportProjection; tests and off-screen
+// pictures may use MercatorProjection, the same 256-pixel Web-Mercator tile scheme with a fixed
+// centre and zoom in double precision.
 #include "uGeoMath.h"
+#include "uMapViewport.h"
 #include <QFont>
 #include <QPainter>
 #include <QPointF>
@@ -47,6 +49,19 @@ private:
     TGeoPoint FCenter;
     int FZoom;
     QSizeF FSize;
+};
+
+// The map viewport seen through the overlays' interface.
+class TViewportProjection : public IMapProjection
+{
+public:
+    explicit TViewportProjection(const TMapViewport &AViewport) : FViewport(AViewport) {}
+    QPointF GeoToScreen(const TGeoPoint &APoint) const override { return FViewport.GeoToScreen(APoint); }
+    int Zoom() const override { return FViewport.Zoom(); }
+    QSizeF ScreenSize() const override { return FViewport.State().ScreenSize; }
+
+private:
+    const TMapViewport &FViewport;
 };
 
 namespace MapDraw {

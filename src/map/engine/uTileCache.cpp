@@ -27,8 +27,7 @@ bool TMemoryTileCache::TryGet(const QString &AKey, QByteArray &AData)
         AData = QByteArray();
         return false;
     }
-    it->LastUsed = QDateTime::currentMSecsSinceEpoch();
-    it->UseOrder = ++FUseCounter;
+    it->LastUsed = ++FUseCounter;
     AData = it->Data;
     return true;
 }
@@ -43,8 +42,7 @@ void TMemoryTileCache::Put(const QString &AKey, const QByteArray &AData)
         FCurrentBytes -= it->SizeBytes;
     TMemCacheEntry e;
     e.Data = AData;
-    e.LastUsed = QDateTime::currentMSecsSinceEpoch();
-    e.UseOrder = ++FUseCounter;
+    e.LastUsed = ++FUseCounter;
     e.SizeBytes = int32_t(AData.size());
     FEntries.insert(AKey, e);
     FCurrentBytes += e.SizeBytes;
@@ -54,7 +52,7 @@ void TMemoryTileCache::EvictOldest()
 {
     auto oldest = FEntries.end();
     for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
-        if (oldest == FEntries.end() || it->UseOrder < oldest->UseOrder)
+        if (oldest == FEntries.end() || it->LastUsed < oldest->LastUsed)
             oldest = it;
     }
     if (oldest == FEntries.end())
@@ -185,10 +183,15 @@ void TDiskTileCache::Put(const QString &AKey, const QByteArray &AData)
     if (AData.isEmpty())
         return;
     const QString path = KeyToPath(AKey);
-    QMutexLocker guard(&FLock);
-    if (!EnsureDirectory(path))
-        return;
-    // through a temporary file and one rename: a crash or a full disk never leaves a cut tile
+    {
+        QMutexLocker guard(&FLock);
+        if (!EnsureDirectory(path))
+            return;
+    }
+    // Through a temporary file beside the tile and one rename: a crash or a full disk never
+    // leaves a cut tile, and a reader sees the old tile or the new one. That is also why the
+    // write itself runs outside the lock: flushing a file to disk takes milliseconds, and the
+    // lookups of the UI thread must not queue behind it.
     atomicWrite(path, AData);
 }
 

@@ -185,10 +185,15 @@ void TDiskTileCache::Put(const QString &AKey, const QByteArray &AData)
     if (AData.isEmpty())
         return;
     const QString path = KeyToPath(AKey);
-    QMutexLocker guard(&FLock);
-    if (!EnsureDirectory(path))
-        return;
-    // through a temporary file and one rename: a crash or a full disk never leaves a cut tile
+    {
+        QMutexLocker guard(&FLock);
+        if (!EnsureDirectory(path))
+            return;
+    }
+    // Through a temporary file beside the tile and one rename: a crash or a full disk never
+    // leaves a cut tile, and a reader sees the old tile or the new one. That is also why the
+    // write itself runs outside the lock: flushing a file to disk takes milliseconds, and the
+    // lookups of the UI thread must not queue behind it.
     atomicWrite(path, AData);
 }
 

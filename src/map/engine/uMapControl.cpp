@@ -47,6 +47,9 @@ class TDoubleTapGesture : public QGesture
 public:
     using QGesture::QGesture;
     QPointF Position;   // where the second tap landed, in target coordinates
+    QEvent::Type LastType = QEvent::None;
+    quint64 LastTimestamp = 0;
+    QGestureRecognizer::Result LastResult = QGestureRecognizer::Ignore;
 };
 
 class TDoubleTapRecognizer : public QGestureRecognizer
@@ -62,6 +65,22 @@ public:
     Result recognize(QGesture *state, QObject *watched, QEvent *event) override
     {
         auto *g = static_cast<TDoubleTapGesture *>(state);
+        if (!event || !event->isPointerEvent())
+            return Ignore;
+        // The gesture manager hands each touch over twice (for the window and for the widget,
+        // as two event objects); a repeat has the same type and time stamp.
+        const auto *pe = static_cast<QPointerEvent *>(event);
+        if (event->type() == g->LastType && pe->timestamp() == g->LastTimestamp)
+            return Ignore;
+        g->LastType = event->type();
+        g->LastTimestamp = pe->timestamp();
+        g->LastResult = Step(g, watched, event);
+        return g->LastResult;
+    }
+
+private:
+    Result Step(TDoubleTapGesture *g, QObject *watched, QEvent *event)
+    {
         TapState &s = FStates[watched];
         switch (event->type()) {
         case QEvent::TouchBegin: {
@@ -112,7 +131,6 @@ public:
         }
     }
 
-private:
     struct TapState {
         int Taps = 0;          // 0: none, 1: one tap ended, 2: the second is down
         qint64 LastEnd = 0;
@@ -122,7 +140,7 @@ private:
     QHash<QObject *, TapState> FStates;
 };
 
-QColor argb(quint32 c)
+[[maybe_unused]] QColor argb(quint32 c)
 {
     return QColor::fromRgba(c);
 }

@@ -104,16 +104,17 @@ void TestMapControl::mouseClickDragAndLongPress()
     ControlRig rig;
     const QPoint at(200, 300);
     const TGeoPoint underPointer = rig.ctl.Viewport()->ScreenToGeo(at);
+    const TGeoPoint underRelease = rig.ctl.Viewport()->ScreenToGeo(moves.isEmpty() ? at : moves.last());
     const TGeoPoint centre = rig.ctl.Center();
     rig.click(at, heldMs, moves);
     QCOMPARE(rig.taps, taps);
     QCOMPARE(rig.menus, menus);
     QCOMPARE(rig.zoomEvents, 0);
     QCOMPARE(rig.centreEvents, 0);   // dragging with the mouse raises no event
-    if (taps)
-        QVERIFY(near(rig.lastTap, underPointer));
+    if (taps)   // a click is where the button came up
+        QVERIFY(near(rig.lastTap, underRelease));
     if (menus)
-        QVERIFY(near(rig.lastMenu, underPointer));
+        QVERIFY(near(rig.lastMenu, underRelease));
     if (centreShift.isNull()) {
         QVERIFY(near(rig.ctl.Center(), centre));
     } else {

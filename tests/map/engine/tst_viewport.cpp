@@ -320,10 +320,10 @@ void TestViewport::renderDrawsTilesPlaceholdersAndBackground()
     const QImage img = rig.render();
     QVERIFY(rig.viewport->HasBitmap(known));
     const QRectF r = rig.viewport->TileScreenRect(known);
-    QCOMPARE(img.pixelColor((r.center() + QPointF(40, 40)).toPoint()), MapTestTiles::colour(known));
+    QCOMPARE(img.pixel((r.center() + QPointF(40, 40)).toPoint()), MapTestTiles::colour(known).rgb());
     // tile (2, 1) is missing: placeholder fill inside, grey outline on its edge
     const QRectF missing = rig.viewport->TileScreenRect(TTileCoord::Create(2, 1, 2));
-    QCOMPARE(img.pixelColor((missing.center()).toPoint()), QColor(0xF5, 0xF5, 0xF5));
+    QCOMPARE(img.pixel((missing.center()).toPoint()), qRgb(0xF5, 0xF5, 0xF5));
     // below the world (y > 4 tiles) only the background shows
     rig.viewport->SetCenter(TGeoPoint::Create(-84, 0));
     const QImage low = rig.render();
@@ -412,7 +412,7 @@ void TestViewport::panDoesNotDecodeAgain()
     rig.viewport->UpdatePan(QPointF(960 + 256 + 10, 540 + 10));
     rig.render();
     const qint64 added = rig.viewport->DecodeCount() - first;
-    QVERIFY2(added > 0 && added <= 6, qPrintable(QString::number(added)));
+    QVERIFY2(added > 0 && added <= 7, qPrintable(QString::number(added)));   // at most one column of 7
     // the same bytes handed back through a fresh array (a disk read) are not decoded either
     rig.memory->Clear();
     rig.fillAround(12, rig.sourceDir(), 10);

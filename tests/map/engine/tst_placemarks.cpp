@@ -66,6 +66,8 @@ private slots:
     void gpxImportContent();
     void geoJsonImport_data();
     void geoJsonImport();
+    void kmlImport_data();
+    void kmlImport();
     void csvImport_data();
     void csvImport();
     void exportsReadBack();
@@ -229,6 +231,39 @@ void TestPlacemarks::geoJsonImport()
     }
 }
 
+void TestPlacemarks::kmlImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");   // name@lat,lon,ele|…
+    QTest::addColumn<QString>("error");
+    QTest::newRow("points in folders") << "folders.kml" << "ОП-1@53.91,27.55,205|WP-2@54.2,28.1,0" << "";
+    QTest::newRow("truncated") << "truncated.kml" << "" << "не является корректным XML";
+    QTest::newRow("billion laughs") << "billion_laughs.kml" << "" << "сущност";
+    QTest::newRow("GPX is not KML") << "basic.gpx" << "" << "";
+    QTest::newRow("empty") << "empty.gpx" << "" << "";
+    QTest::newRow("missing") << "none.kml" << "" << "";
+}
+
+void TestPlacemarks::kmlImport()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QFETCH(QString, error);
+    TWaypointManager m;
+    try {
+        m.ImportKML(fx(file));
+        QVERIFY2(error.isEmpty(), "an error was expected");
+    } catch (const EMapEngineError &e) {
+        QVERIFY2(!error.isEmpty() && e.Message().contains(error), qPrintable(e.Message()));
+    }
+    QStringList got;
+    for (const TWaypoint *w : m.Waypoints())
+        got << QStringLiteral("%1@%2,%3,%4").arg(w->Name()).arg(w->Position().Lat).arg(w->Position().Lon).arg(w->Elevation());
+    QCOMPARE(got.join(QLatin1Char('|')), expected);
+    if (file == QLatin1String("folders.kml"))
+        QCOMPARE(m.Waypoints()[0]->Description(), QStringLiteral("<b>батарея</b>"));
+}
+
 void TestPlacemarks::csvImport_data()
 {
     QTest::addColumn<QString>("file");
@@ -294,6 +329,15 @@ void TestPlacemarks::exportsReadBack()
     QCOMPARE(j.Waypoints()[1]->Name(), a->Name());
     QCOMPARE(j.Waypoints()[1]->Description(), a->Description());
     QCOMPARE(m.ExportGeoJSON(QString()).count(QStringLiteral("\"Feature\"")), 3);
+
+    const QString kml = dir.filePath(QStringLiteral("w.kml"));
+    QVERIFY(m.ExportKML(kml, {a, b}));
+    TWaypointManager k;
+    QCOMPARE(k.ImportKML(kml), 2);
+    QCOMPARE(k.Waypoints()[0]->Name(), a->Name());
+    QCOMPARE(k.Waypoints()[0]->Description(), a->Description());
+    QCOMPARE(k.Waypoints()[0]->Elevation(), 212.25);
+    QCOMPARE(k.Waypoints()[1]->Position().Lat, -33.5);
 }
 
 void TestPlacemarks::exportLayout()

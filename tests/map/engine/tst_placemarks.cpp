@@ -64,6 +64,7 @@ private slots:
     void gpxImport_data();
     void gpxImport();
     void gpxImportContent();
+    void gpxDeepAndLong();
     void geoJsonImport_data();
     void geoJsonImport();
     void kmlImport_data();
@@ -191,6 +192,23 @@ void TestPlacemarks::gpxImportContent()
     QCOMPARE(fresh.ImportGPXFromStream(&f), 9);
     QCOMPARE(fresh.Routes()[0]->Name(), QStringLiteral("Track-0"));
     QCOMPARE(fresh.Routes()[1]->Name(), QStringLiteral("Track-1"));
+}
+
+void TestPlacemarks::gpxDeepAndLong()
+{
+    // 200 000 nested elements inside a waypoint and a name of 2 MB: read without trouble
+    QByteArray doc = "<gpx><wpt lat=\"50\" lon=\"30\"><extensions>";
+    doc += QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000);
+    doc += "</extensions><name>" + QByteArray(2 * 1024 * 1024, 'x') + "</name></wpt>";
+    doc += "<wpt lat=\"1e400\" lon=\"-1e400\"/><wpt lat=\"NaN\" lon=\"inf\"/></gpx>";
+    QBuffer buf(&doc);
+    QVERIFY(buf.open(QIODevice::ReadOnly));
+    TWaypointManager m;
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(m.ImportGPXFromStream(&buf), 1);   // unreadable numbers are 0 and (0, 0) is skipped
+    QVERIFY(t.elapsed() < 10000);
+    QCOMPARE(m.Waypoints()[0]->Name().size(), 2 * 1024 * 1024);
 }
 
 void TestPlacemarks::geoJsonImport_data()

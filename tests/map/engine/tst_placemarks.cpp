@@ -397,6 +397,9 @@ void TestPlacemarks::exportsOpenInOgrinfo()
 {
     QFETCH(QString, format);
     QFETCH(QString, layer);
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the thread sanitizer cannot start child processes: ogrinfo is run in the normal build");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed: the exported files cannot be checked by GDAL here");
     QTemporaryDir dir;

@@ -2,6 +2,8 @@
 #include "MapTestTiles.h"
 #include "uMapControl.h"
 #include "Dialogs.h"
+#include "ServiceUrls.h"
+#include "TestHttpServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +50,40 @@ bool near(const TGeoPoint &a, const TGeoPoint &b, double eps = 1e-9)
     return std::abs(a.Lat - b.Lat) < eps && std::abs(a.Lon - b.Lon) < eps;
 }
 
+// A tile server on loopback answering "/<z>/<x>/<y>.png" with the test tiles of the given
+// colour scheme. The tiles are made beforehand on this thread; the server only hands them out.
+struct TileServer {
+    TestHttpServer http;
+    QHash<QString, QByteArray> tiles;
+
+    TileServer(const QVector<TVisibleTile> &wanted, int variant)
+    {
+        for (const TVisibleTile &t : wanted)
+            tiles.insert(QStringLiteral("/%1/%2/%3.png").arg(t.Tile.Z).arg(t.Tile.X).arg(t.Tile.Y), MapTestTiles::png(t.Tile, variant));
+        const auto *table = &tiles;
+        http.route(QStringLiteral("/"), [table](const TestHttpServer::Request &r) {
+            TestHttpServer::Response resp;
+            const auto it = table->constFind(r.path);
+            if (it == table->constEnd()) {
+                resp.status = 404;
+                resp.reason = "Not Found";
+                return resp;
+            }
+            resp.contentType = "image/png";
+            resp.body = *it;
+            return resp;
+        });
+    }
+};
+
+bool allVisibleDrawn(TMapViewport &v)
+{
+    for (const TVisibleTile &t : v.GetVisibleTiles())
+        if (!v.HasBitmap(t.Tile))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestMapControl : public QObject
@@ -65,6 +101,8 @@ private slots:
     void gestures();
     void touchDoubleTapZoomsOnce();
     void showScaleBarRepaintsOnlyOnChange();
+    void tilesFromLoopbackServerFillTheView();
+    void tilesOfThePreviousSourceAreNotDrawn();
 #if KV_MAP_HAS_COMPONENTS
     void measureModeClicksAndClearButton();
     void measureLimitAsksToClear_data();
@@ -297,6 +335,84 @@ void TestMapControl::showScaleBarRepaintsOnlyOnChange()
     const QPoint inBar(40 + int(bar / 2), 650 - 32 + 3);
     QCOMPARE(with.pixelColor(inBar), QColor(Qt::white));
     QVERIFY(without.pixelColor(inBar) != QColor(Qt::white));
+}
+
+void TestMapControl::tilesFromLoopbackServerFillTheView()
+{
+    ControlRig rig;
+    rig.ctl.SetZoom(13);
+    TileServer server(rig.ctl.Viewport()->GetVisibleTiles(), 0);
+    ServiceUrls::setBase(ServiceUrls::TileOsm, server.http.baseUrl());
+    rig.ctl.SetCacheMode(cmCacheThenInternet);
+    rig.ctl.update();
+    QTRY_VERIFY_WITH_TIMEOUT(allVisibleDrawn(*rig.ctl.Viewport()), 30000);
+    const QImage shot = rig.ctl.grab().toImage();
+    shot.save(QDir::temp().filePath(QStringLiteral("kv_map_control_410x650.png")));
+    shot.save(QStringLiteral("/tmp/kv_map_control_410x650.png"));
+    // every tile fetched once: the pending set and the cache keep repaints from asking again
+    const QVector<TVisibleTile> visible = rig.ctl.Viewport()->GetVisibleTiles();
+    QCOMPARE(server.http.requestCount(), visible.size());
+    QCOMPARE(rig.ctl.Viewport()->DecodeCount(), qint64(visible.size()));
+    // the picture shows the server's tiles where they belong (above the scale bar and credit)
+    for (int y = 5; y < 600; y += 37)
+        for (int x = 3; x < 410; x += 41) {
+            const QPoint p(x, y);
+            const TTileCoord t = MapTestTiles::tileAt(*rig.ctl.Viewport(), p);
+            QCOMPARE(shot.pixelColor(p), MapTestTiles::expectedPixel(*rig.ctl.Viewport(), t, p));
+        }
+    // the bytes went to both cache layers
+    QByteArray bytes;
+    QVERIFY(rig.ctl.CacheManager()->TryGet(visible.first().Tile, QStringLiteral("osm_standard"), bytes));
+    QVERIFY(QFileInfo::exists(rig.cacheDir.filePath(QStringLiteral("osm_standard/13/%1/%2.tile").arg(visible.first().Tile.X).arg(visible.first().Tile.Y))));
+    ServiceUrls::resetAll();
+}
+
+void TestMapControl::tilesOfThePreviousSourceAreNotDrawn()
+{
+    // Tiles still downloading when the source changes arrive afterwards for the old source: they
+    // go to the tile cache under that source, but the map of the new source must not show them.
+    ControlRig rig;
+    rig.ctl.SetZoom(12);
+    const QVector<TVisibleTile> wanted = rig.ctl.Viewport()->GetVisibleTiles();
+    TileServer osm(wanted, 0), topo(wanted, 1);
+    osm.http.setDelayMs(300);
+    topo.http.setDelayMs(2500);
+    ServiceUrls::setBase(ServiceUrls::TileOsm, osm.http.baseUrl());
+    ServiceUrls::setBase(ServiceUrls::TileOpenTopoMap, topo.http.baseUrl());
+    rig.ctl.SetCacheMode(cmCacheThenInternet);
+    rig.ctl.Viewport()->RefreshTiles();                       // OSM requests go out
+    QTRY_VERIFY(osm.http.requestCount() >= 1);                 // and some are on their way
+    rig.ctl.SetMapSource(MapSourceTable().value(mstTopoOSM));
+    // the OSM answers come back and are stored under the OSM source ...
+    QList<TTileCoord> osmCached;
+    auto countOsmCached = [&] {
+        osmCached.clear();
+        for (const TVisibleTile &t : wanted) {
+            QByteArray b;
+            if (rig.ctl.CacheManager()->TryGet(t.Tile, QStringLiteral("osm_standard"), b))
+                osmCached.append(t.Tile);
+        }
+        return osmCached.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(countOsmCached() >= 1, 10000);
+    QTest::qWait(100);   // their ready calls have run
+    // ... but the map of the new source holds no picture of them (the new source's own
+    // answers take 2.5 s)
+    QVERIFY(topo.http.requestCount() >= 1);
+    for (const TTileCoord &t : osmCached)
+        QVERIFY2(!rig.ctl.Viewport()->HasBitmap(t), qPrintable(t.ToKey()));
+    const QImage shot = rig.ctl.grab().toImage();
+    for (const TVisibleTile &t : wanted) {
+        const QPoint p = (t.DestRect.topLeft() + QPointF(200, 200)).toPoint();
+        if (QRect(0, 0, 410, 600).contains(p))
+            QVERIFY(shot.pixelColor(p) != MapTestTiles::expectedPixel(*rig.ctl.Viewport(), t.Tile, p, 0));
+    }
+    // the new source's own tiles do arrive and are drawn
+    QTRY_VERIFY_WITH_TIMEOUT(allVisibleDrawn(*rig.ctl.Viewport()), 30000);
+    const QImage done = rig.ctl.grab().toImage();
+    const QPoint c(205, 300);
+    QCOMPARE(done.pixelColor(c), MapTestTiles::expectedPixel(*rig.ctl.Viewport(), MapTestTiles::tileAt(*rig.ctl.Viewport(), c), c, 1));
+    ServiceUrls::resetAll();
 }
 
 #if KV_MAP_HAS_COMPONENTS

@@ -10,7 +10,7 @@ QByteArray utf8Bom() { return QByteArray("\xEF\xBB\xBF", 3); }
 static bool isValidUtf8(const QByteArray &bytes)
 {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(bytes);
+    const QString text = dec.decode(bytes);   // the decoding runs only when the result is taken
     return !dec.hasError();
 }
 

@@ -80,14 +80,17 @@ private:
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + r.reason + "\r\n";
         out += "Content-Type: " + r.contentType + "\r\n";
         out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
+        // HTTP/1.1 keeps the connection unless the client asks to close it
+        const bool close = req.headers.value("connection").toLower() == "close" || !head.startsWith(req.method + ' ' + first.value(1) + " HTTP/1.1");
+        out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
         out += r.body;
         QPointer<QTcpSocket> guard(s);
-        auto send = [guard, out] {
+        auto send = [guard, out, close] {
             if (!guard)
                 return;
             guard->write(out);
-            guard->disconnectFromHost();
+            if (close)
+                guard->disconnectFromHost();
         };
         if (delay > 0)
             QTimer::singleShot(delay, this, send);

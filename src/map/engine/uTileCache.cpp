@@ -27,8 +27,7 @@ bool TMemoryTileCache::TryGet(const QString &AKey, QByteArray &AData)
         AData = QByteArray();
         return false;
     }
-    it->LastUsed = QDateTime::currentMSecsSinceEpoch();
-    it->UseOrder = ++FUseCounter;
+    it->LastUsed = ++FUseCounter;
     AData = it->Data;
     return true;
 }
@@ -43,8 +42,7 @@ void TMemoryTileCache::Put(const QString &AKey, const QByteArray &AData)
         FCurrentBytes -= it->SizeBytes;
     TMemCacheEntry e;
     e.Data = AData;
-    e.LastUsed = QDateTime::currentMSecsSinceEpoch();
-    e.UseOrder = ++FUseCounter;
+    e.LastUsed = ++FUseCounter;
     e.SizeBytes = int32_t(AData.size());
     FEntries.insert(AKey, e);
     FCurrentBytes += e.SizeBytes;
@@ -54,7 +52,7 @@ void TMemoryTileCache::EvictOldest()
 {
     auto oldest = FEntries.end();
     for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
-        if (oldest == FEntries.end() || it->UseOrder < oldest->UseOrder)
+        if (oldest == FEntries.end() || it->LastUsed < oldest->LastUsed)
             oldest = it;
     }
     if (oldest == FEntries.end())

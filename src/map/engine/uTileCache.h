@@ -29,8 +29,10 @@ using ITileCacheLayerPtr = std::shared_ptr<ITileCacheLayer>;
 struct TMemCacheEntry
 {
     QByteArray Data;          // shared with callers, never copied
-    qint64 LastUsed = 0;      // ms since the epoch of the last store or hit
-    quint64 UseOrder = 0;     // strictly increasing with every store or hit: the eviction order
+    // When the entry was last stored or hit, on the layer's own use counter rather than the clock:
+    // a clock ticks too coarsely to order the many uses of one millisecond, and ties would let
+    // eviction throw out a tile that was just used.
+    quint64 LastUsed = 0;
     int32_t SizeBytes = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "uTileDownloader.h"
 #include "ServiceUrls.h"
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QMetaObject>
@@ -216,6 +217,10 @@ void TDownloadWorker::run()
         const HttpResponse r = http.get(QUrl(BuildTileURL(req.Source, req.Tile)));
         if (r.cancelled || FTerminated)
             break;
+        // The pause is counted from the end of the answer: checking and storing the tile happen
+        // within it, so the server still sees at least 50 ms between an answer and the next request.
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
         if (!r.answered()) {
             FOnError(req, r.error);
         } else if (r.status == 200 && !r.body.isEmpty()) {
@@ -228,7 +233,9 @@ void TDownloadWorker::run()
         } else {
             FOnError(req, QStringLiteral("HTTP %1: %2").arg(r.status).arg(r.statusText));
         }
-        QThread::msleep(TTileDownloader::kPauseMs);
+        const qint64 rest = TTileDownloader::kPauseMs - sinceAnswer.elapsed();
+        if (rest > 0)
+            QThread::msleep(rest);
     }
 }
 

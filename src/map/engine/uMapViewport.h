@@ -81,6 +81,7 @@ public:
     const TViewportState &State() const { return FState; }
     TGeoPoint Center() const { return FState.Center; }
     int Zoom() const { return FState.Zoom; }
+    QSizeF ScreenSize() const { return FState.ScreenSize; }
     TViewportInvalidateEvent OnInvalidate;
     bool ShowScaleBar() const { return FShowScaleBar; }
     void SetShowScaleBar(bool AValue) { FShowScaleBar = AValue; }

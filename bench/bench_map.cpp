@@ -34,6 +34,13 @@
 namespace {
 
 const TGeoPoint kCentre = TGeoPoint::Create(55.7558, 37.6173);
+
+double threadCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
 constexpr int kZoom = 13;
 
 // Tiles that look a little like a map: a coloured ground, roads, blocks and a name, so that the
@@ -202,6 +209,7 @@ struct FillRig {
     std::unique_ptr<TTileDownloader> downloader;
     std::unique_ptr<TMapViewport> viewport;
     QImage target{410, 650, QImage::Format_ARGB32_Premultiplied};
+    double reloadNs = 0, paintNs = 0;   // thread CPU spent in the reload (cache look-ups, decoding) and in paints
 
     // The viewport is put in place with nothing to load (cache-only mode, disk layer not yet
     // there); fill() then reloads the source as the map window does.
@@ -231,14 +239,19 @@ struct FillRig {
         int paints = 0;
         bool dirty = true;
         viewport->OnInvalidate = [&dirty] { dirty = true; };
+        const double t0 = threadCpuNs();
         viewport->SetMapSource(viewport->GetMapSource());
+        reloadNs += threadCpuNs() - t0;
         QElapsedTimer guard;
         guard.start();
         for (;;) {
             if (dirty) {
                 dirty = false;
+                const double t1 = threadCpuNs();
                 QPainter p(&target);
                 viewport->Render(p);
+                p.end();
+                paintNs += threadCpuNs() - t1;
                 ++paints;
             }
             if (filled())
@@ -348,6 +361,7 @@ void BM_FillDisk_410x650(benchmark::State &state)
     QTemporaryDir &dir = warmDisk();
     const int before = server().http.requestCount();
     int paints = 0;
+    double reload = 0, paint = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<FillRig>(dir.path());
@@ -356,12 +370,17 @@ void BM_FillDisk_410x650(benchmark::State &state)
         state.PauseTiming();
         if (paints < 0)
             state.SkipWithError("the view did not fill");
+        reload += rig->reloadNs;
+        state.counters["decodes"] = rig->viewport->DecodeCount();
+        paint += rig->paintNs;
         rig.reset();
         state.ResumeTiming();
     }
     if (server().http.requestCount() != before)
         state.SkipWithError("the disk fill went to the network");
     state.counters["paints"] = paints;
+    state.counters["reload_ms"] = reload / state.iterations() / 1e6;
+    state.counters["paint_ms"] = paint / state.iterations() / 1e6;
 }
 
 void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
@@ -383,6 +402,8 @@ void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             const QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
+            if (img.isNull())
+                state.SkipWithError("a tile file could not be read");
             p.drawImage(f.second, img);
         }
     }
@@ -391,12 +412,6 @@ void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
 
 // Ours and the floor, step by step in turn, each timed on this thread's CPU clock: a busy
 // machine slows both alike, so the ratio of the sums holds where separate runs drift apart.
-double threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
 
 template <class Ours, class Floor>
 void interleaved(benchmark::State &state, Ours ours, Floor floor)

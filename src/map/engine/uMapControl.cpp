@@ -140,7 +140,7 @@ private:
     QHash<QObject *, TapState> FStates;
 };
 
-[[maybe_unused]] QColor argb(quint32 c)
+QColor argb(quint32 c)
 {
     return QColor::fromRgba(c);
 }
@@ -155,7 +155,6 @@ Qt::GestureType TMapControl::DoubleTapGestureType()
 
 // ---------------------------------------------------------------- overlay
 
-#if KV_MAP_HAS_COMPONENTS
 TOverlayRenderer::TOverlayRenderer(TWaypointManager *AWaypointMgr, TTrackRecorder *ATracker)
     : FWaypointMgr(AWaypointMgr), FTracker(ATracker)
 {
@@ -273,7 +272,6 @@ void TOverlayRenderer::RenderPosition(QPainter &ACanvas, const TMapViewport &AVi
     ACanvas.drawEllipse(s, 8, 8);
     ACanvas.restore();
 }
-#endif
 
 // ---------------------------------------------------------------- control
 
@@ -305,7 +303,6 @@ void TMapControl::CreateComponents(const QString &ACacheDir)
     FViewport->OnInvalidate = [this] { ViewportInvalidated(); };
     FViewport->Resize(width(), height());
 
-#if KV_MAP_HAS_COMPONENTS
     FGPSService = CreateDefaultGPSService();
     FTracker = std::make_unique<TTrackRecorder>(FGPSService.get());
     FGPSService->OnLocation = [this](const TTrackPoint &p) { GPSLocationChanged(p); };
@@ -314,7 +311,6 @@ void TMapControl::CreateComponents(const QString &ACacheDir)
     FMeasureTool = std::make_unique<TMeasureTool>(kMeasureMaxPoints);
     FAreaTool = std::make_unique<TAreaMeasureTool>(kMeasureMaxPoints);
     FUserLayer = std::make_unique<TUserObjectManager>();
-#endif
 }
 
 void TMapControl::ViewportInvalidated()
@@ -418,7 +414,6 @@ void TMapControl::SetShowScaleBar(bool AValue)
     Repaint();
 }
 
-#if KV_MAP_HAS_COMPONENTS
 void TMapControl::CenterOnGPS()
 {
     if (FGPSService->HasFix())
@@ -494,7 +489,6 @@ void TMapControl::GPSLocationChanged(const TTrackPoint &APoint)
     FOverlay->UpdatePosition(APoint);
     Repaint();
 }
-#endif
 
 // ---------------------------------------------------------------- painting
 
@@ -502,19 +496,17 @@ void TMapControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     FViewport->Render(p);
-#if KV_MAP_HAS_COMPONENTS
     FOverlay->Render(p, *FViewport);
-    {
-        const TViewportProjection proj(*FViewport);
-        FMeasureTool->Render(&p, &proj, FLastMeasurePointScreen, FLastMeasureBinRect);
-        try {
-            FAreaTool->Render(&p, &proj, FLastAreaPointScreen, FLastAreaBinRect);
-        } catch (...) {
-            // a drawing error of the area tool must not take the map down
-        }
-        FUserLayer->Render(&p, &proj);
+    const TViewportProjection projection(*FViewport);
+    FMeasureTool->Render(&p, &projection, FLastMeasurePointScreen, FLastMeasureBinRect);
+    p.save();
+    try {
+        FAreaTool->Render(&p, &projection, FLastAreaPointScreen, FLastAreaBinRect);
+    } catch (...) {
+        // a drawing error of the area tool must not take the map down
     }
-#endif
+    p.restore();
+    FUserLayer->Render(&p, &projection);
 }
 
 void TMapControl::resizeEvent(QResizeEvent *AEvent)
@@ -592,7 +584,6 @@ void TMapControl::SingleClick(const QPointF &AScreen, const TGeoPoint &AGeo)
         if (OnMapTap)
             OnMapTap(AGeo);
         break;
-#if KV_MAP_HAS_COMPONENTS
     case mimAddWaypoint: {
         TWaypoint *wp = FWaypointMgr->AddWaypoint(AGeo, QString());
         if (OnWaypointAdded)
@@ -636,11 +627,6 @@ void TMapControl::SingleClick(const QPointF &AScreen, const TGeoPoint &AGeo)
         }
         Repaint();
         break;
-#else
-    default:
-        Q_UNUSED(AScreen);
-        break;
-#endif
     }
 }
 

@@ -13,23 +13,16 @@
 #include <functional>
 #include <memory>
 
-#if __has_include("uMeasureTool.h") && __has_include("uAreaMeasureTool.h") && __has_include("uUserObjects.h") \
-    && __has_include("uPlacemarks.h") && __has_include("uGPSTracker.h")
-#define KV_MAP_HAS_COMPONENTS 1
 #include "uAreaMeasureTool.h"
 #include "uGPSTracker.h"
 #include "uMeasureTool.h"
 #include "uPlacemarks.h"
 #include "uUserObjects.h"
-#else
-#define KV_MAP_HAS_COMPONENTS 0
-#endif
 
 class QGestureEvent;
 
 enum TMapInteractionMode { mimPan, mimAddWaypoint, mimMeasure, mimArea };
 
-#if KV_MAP_HAS_COMPONENTS
 // Paints the recorded track, the waypoints and the current-position marker.
 class TOverlayRenderer
 {
@@ -60,7 +53,6 @@ private:
 };
 
 using TWaypointAddedEvent = std::function<void(TWaypoint *AWaypoint)>;
-#endif
 
 using TMapTapEvent = std::function<void(const TGeoPoint &AGeoPoint)>;
 using TZoomChangedEvent = std::function<void(int AZoom)>;
@@ -83,7 +75,6 @@ public:
     void SetCacheMode(TCacheMode AMode);
     void SetHillshade(bool AVisible, double AOpacity);
 
-#if KV_MAP_HAS_COMPONENTS
     void CenterOnGPS();
     void StartTracking();
     void StopTracking();
@@ -105,7 +96,6 @@ public:
     TAreaMeasureTool *AreaTool() const { return FAreaTool.get(); }
     TOverlayRenderer *Overlay() const { return FOverlay.get(); }
     TWaypointAddedEvent OnWaypointAdded;
-#endif
 
     // Properties.
     int Zoom() const;
@@ -160,7 +150,6 @@ private:
     std::unique_ptr<TTileCacheManager> FCacheManager;
     std::unique_ptr<TTileDownloader> FDownloader;
     std::unique_ptr<TMapViewport> FViewport;
-#if KV_MAP_HAS_COMPONENTS
     std::unique_ptr<TWaypointManager> FWaypointMgr;
     std::unique_ptr<TGPSServiceBase> FGPSService;
     std::unique_ptr<TTrackRecorder> FTracker;
@@ -168,7 +157,6 @@ private:
     std::unique_ptr<TMeasureTool> FMeasureTool;
     std::unique_ptr<TAreaMeasureTool> FAreaTool;
     std::unique_ptr<TUserObjectManager> FUserLayer;
-#endif
 
     TMapInteractionMode FInteractionMode = mimPan;
     qint64 FLastTapTime = 0;

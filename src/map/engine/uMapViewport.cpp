@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,6 +55,22 @@ int tileIndex(double v, int n)
 const QColor kBackground(0xD3, 0xD3, 0xD3);
 const QColor kPlaceholderFill(0xF5, 0xF5, 0xF5);
 const QColor kPlaceholderLine(0xC0, 0xC0, 0xC0);
+
+bool isOpaque(const QImage &img)
+{
+    if (!img.hasAlphaChannel())
+        return true;
+    const QImage argb = img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied
+                            ? img
+                            : img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
 
 TMapSource defaultSource()
 {
@@ -142,7 +160,10 @@ QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
             vt.Tile = TTileCoord::Create(x, y, z);
             vt.DestRect = TileScreenRect(vt.Tile);
             vt.Priority = std::abs(x - midX) + std::abs(y - midY);
-            if (FDownloader) {
+            // A tile whose picture is held needs nothing from the downloader: asking would only
+            // hand back bytes that are already decoded (and on a pan step, for every tile on
+            // screen, cost a cache look-up each).
+            if (FDownloader && !HasBitmap(vt.Tile)) {
                 QByteArray data;
                 if (FDownloader->Request(vt.Tile, FSource, vt.Priority, data)) {
                     vt.Data = data;
@@ -172,7 +193,7 @@ void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
     if (ABytes.isEmpty())
         return;
     QMutexLocker lock(&FBitmapLock);
-    const QString key = TileKey(ATile);
+    const quint64 key = BitmapKey(ATile);
     auto it = FBitmapCache.find(key);
     if (it != FBitmapCache.end()) {
         // A pan step hands back the same bytes of every tile on screen: keep the picture.
@@ -187,8 +208,10 @@ void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
     ++FDecodeCount;
     if (picture.isNull())
         return;   // undecodable: the cache stays as it was
-    // One pixel format for every tile, the one the raster painter blits fastest.
-    const QImage::Format want = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // One pixel format for every tile, the one the raster painter blits fastest; a picture with
+    // an alpha channel whose pixels are all opaque is drawn as an opaque one.
+    const QImage::Format want = picture.hasAlphaChannel() && !isOpaque(picture) ? QImage::Format_ARGB32_Premultiplied
+                                                                                : QImage::Format_RGB32;
     if (picture.format() != want)
         picture.convertTo(want);
     TBitmapEntry entry;
@@ -238,7 +261,7 @@ int TMapViewport::BitmapCount() const
 bool TMapViewport::HasBitmap(const TTileCoord &ATile) const
 {
     QMutexLocker lock(&FBitmapLock);
-    auto it = FBitmapCache.constFind(TileKey(ATile));
+    auto it = FBitmapCache.constFind(BitmapKey(ATile));
     return it != FBitmapCache.constEnd() && !it->Picture.isNull();
 }
 
@@ -274,31 +297,59 @@ void TMapViewport::Render(QPainter &ACanvas)
     ACanvas.setOpacity(1.0);
     ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
     ACanvas.setRenderHint(QPainter::Antialiasing, false);
-    ACanvas.fillRect(QRectF(0, 0, w, h), kBackground);
 
     const QVector<TVisibleTile> tiles = GetVisibleTiles();
     {
         QMutexLocker lock(&FBitmapLock);
         ++FFrame;
-        const QPen placeholderPen(kPlaceholderLine, 0.5);
+        // Which picture goes where. Opaque pictures and placeholders hide the background, so the
+        // light-grey ground is filled only where neither lies (outside the world, mostly): the
+        // picture is the same as filling the whole screen first, at a fraction of the cost.
+        struct Cell {
+            const TVisibleTile *Tile;
+            const QImage *Picture;
+            QRect Whole;   // the picture's pixels on screen
+        };
+        QVarLengthArray<Cell, 128> cells;
+        QRect grid;          // all tile cells together (they form one rectangle)
+        bool opaque = true;  // every cell hides what lies under it
         for (const TVisibleTile &t : tiles) {
-            auto it = FBitmapCache.find(TileKey(t.Tile));
-            if (it != FBitmapCache.end() && !it->Picture.isNull()) {
+            auto it = FBitmapCache.find(BitmapKey(t.Tile));
+            const QImage *pic = (it != FBitmapCache.end() && !it->Picture.isNull()) ? &it->Picture : nullptr;
+            if (pic)
                 it->LastUsed = FFrame;
-                const QImage &pic = it->Picture;
-                // Whole pixels: neighbouring tiles lie exactly 256 apart and meet without seams.
-                const QPoint topLeft(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5)));
-                if (pic.width() == int(kTileSize) && pic.height() == int(kTileSize))
-                    ACanvas.drawImage(topLeft, pic);
+            // Whole pixels: neighbouring tiles lie exactly 256 apart and meet without seams.
+            const QRect whole(QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))),
+                              QSize(int(kTileSize), int(kTileSize)));
+            cells.append({&t, pic, whole});
+            grid |= whole;
+            if (pic && pic->hasAlphaChannel())
+                opaque = false;
+        }
+        const QRect screen(0, 0, int(std::ceil(w)), int(std::ceil(h)));
+        if (opaque && !grid.isEmpty()) {
+            // pictures and placeholders fill their cells exactly
+            for (const QRect &r : QRegion(screen).subtracted(QRegion(grid)))
+                ACanvas.fillRect(r, kBackground);
+        } else {
+            ACanvas.fillRect(screen, kBackground);
+        }
+
+        const QPen placeholderPen(kPlaceholderLine, 0.5);
+        for (const Cell &c : cells) {
+            if (c.Picture) {
+                if (c.Picture->width() == int(kTileSize) && c.Picture->height() == int(kTileSize))
+                    ACanvas.drawImage(c.Whole.topLeft(), *c.Picture);
                 else
-                    ACanvas.drawImage(QRect(topLeft, QSize(int(kTileSize), int(kTileSize))), pic);
+                    ACanvas.drawImage(c.Whole, *c.Picture);
             } else {
-                ACanvas.fillRect(t.DestRect, kPlaceholderFill);
+                // on the same whole-pixel cell a picture would take
+                ACanvas.fillRect(c.Whole, kPlaceholderFill);
                 ACanvas.setPen(placeholderPen);
                 ACanvas.setBrush(Qt::NoBrush);
-                ACanvas.drawRect(t.DestRect);
-                if (t.Loaded && !t.Data.isEmpty())
-                    DecodeTile(t.Tile, t.Data);   // drawn on the next paint
+                ACanvas.drawRect(QRectF(c.Whole));
+                if (c.Tile->Loaded && !c.Tile->Data.isEmpty())
+                    DecodeTile(c.Tile->Tile, c.Tile->Data);   // drawn on the next paint
             }
         }
         TrimBitmapCache();

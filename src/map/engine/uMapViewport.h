@@ -76,11 +76,17 @@ public:
     void RefreshTiles();
     void ClearBitmapCache();
     static QString TileKey(const TTileCoord &ATile) { return ATile.ToKey(); }
+    // The picture map's key: the same zoom, x and y as TileKey, packed into one number.
+    static quint64 BitmapKey(const TTileCoord &ATile)
+    {
+        return (quint64(quint32(ATile.Z)) << 48) ^ (quint64(quint32(ATile.X)) << 24) ^ quint64(quint32(ATile.Y));
+    }
 
     // Properties.
     const TViewportState &State() const { return FState; }
     TGeoPoint Center() const { return FState.Center; }
     int Zoom() const { return FState.Zoom; }
+    QSizeF ScreenSize() const { return FState.ScreenSize; }
     TViewportInvalidateEvent OnInvalidate;
     bool ShowScaleBar() const { return FShowScaleBar; }
     void SetShowScaleBar(bool AValue) { FShowScaleBar = AValue; }
@@ -119,7 +125,7 @@ private:
     TViewportState FState;
     TTileDownloader *FDownloader;
     TMapSource FSource;
-    QHash<QString, TBitmapEntry> FBitmapCache;
+    QHash<quint64, TBitmapEntry> FBitmapCache;
     mutable QRecursiveMutex FBitmapLock;
     quint64 FFrame = 0;
     int FLastVisibleCount = 0;

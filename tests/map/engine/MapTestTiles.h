@@ -12,17 +12,18 @@
 
 namespace MapTestTiles {
 
-inline QColor colour(const TTileCoord &t)
+// variant: a second colour scheme, for a second tile source
+inline QColor colour(const TTileCoord &t, int variant = 0)
 {
     // neighbours differ clearly; light enough for dark text
-    const int h = (t.X * 47 + t.Y * 89 + t.Z * 13) % 360;
-    return QColor::fromHsv(h, 70 + (t.X + t.Y) % 2 * 40, 225);
+    const int h = (t.X * 47 + t.Y * 89 + t.Z * 13 + variant * 180) % 360;
+    return QColor::fromHsv(h, 70 + (t.X + t.Y + variant) % 2 * 40, 225 - variant * 30);
 }
 
-inline QImage image(const TTileCoord &t)
+inline QImage image(const TTileCoord &t, int variant = 0)
 {
     QImage img(256, 256, QImage::Format_RGB32);
-    img.fill(colour(t).rgb());
+    img.fill(colour(t, variant).rgb());
     QPainter p(&img);
     p.setPen(QColor(40, 40, 40));
     QFont f = p.font();
@@ -44,18 +45,18 @@ inline QByteArray encode(const QImage &img, const char *format = "PNG")
     return bytes;
 }
 
-inline QByteArray png(const TTileCoord &t)
+inline QByteArray png(const TTileCoord &t, int variant = 0)
 {
-    return encode(image(t));
+    return encode(image(t, variant));
 }
 
 // The pixel the viewport should show at a screen point covered by the tile t.
-inline QColor expectedPixel(const TMapViewport &v, const TTileCoord &t, const QPoint &screen)
+inline QColor expectedPixel(const TMapViewport &v, const TTileCoord &t, const QPoint &screen, int variant = 0)
 {
     const QRectF r = v.TileScreenRect(t);
     const QPoint topLeft(int(std::floor(r.x() + 0.5)), int(std::floor(r.y() + 0.5)));
     const QPoint rel = screen - topLeft;
-    return image(t).pixelColor(rel);
+    return image(t, variant).pixelColor(rel);
 }
 
 // The tile of the viewport's zoom under a screen point.

@@ -2,6 +2,8 @@
 #include "MapTestTiles.h"
 #include "uMapControl.h"
 #include "Dialogs.h"
+#include "ServiceUrls.h"
+#include "TestHttpServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +50,40 @@ bool near(const TGeoPoint &a, const TGeoPoint &b, double eps = 1e-9)
     return std::abs(a.Lat - b.Lat) < eps && std::abs(a.Lon - b.Lon) < eps;
 }
 
+// A tile server on loopback answering "/<z>/<x>/<y>.png" with the test tiles of the given
+// colour scheme. The tiles are made beforehand on this thread; the server only hands them out.
+struct TileServer {
+    TestHttpServer http;
+    QHash<QString, QByteArray> tiles;
+
+    TileServer(const QVector<TVisibleTile> &wanted, int variant)
+    {
+        for (const TVisibleTile &t : wanted)
+            tiles.insert(QStringLiteral("/%1/%2/%3.png").arg(t.Tile.Z).arg(t.Tile.X).arg(t.Tile.Y), MapTestTiles::png(t.Tile, variant));
+        const auto *table = &tiles;
+        http.route(QStringLiteral("/"), [table](const TestHttpServer::Request &r) {
+            TestHttpServer::Response resp;
+            const auto it = table->constFind(r.path);
+            if (it == table->constEnd()) {
+                resp.status = 404;
+                resp.reason = "Not Found";
+                return resp;
+            }
+            resp.contentType = "image/png";
+            resp.body = *it;
+            return resp;
+        });
+    }
+};
+
+bool allVisibleDrawn(TMapViewport &v)
+{
+    for (const TVisibleTile &t : v.GetVisibleTiles())
+        if (!v.HasBitmap(t.Tile))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestMapControl : public QObject
@@ -65,13 +101,15 @@ private slots:
     void gestures();
     void touchDoubleTapZoomsOnce();
     void showScaleBarRepaintsOnlyOnChange();
-#if KV_MAP_HAS_COMPONENTS
+    void tilesFromLoopbackServerFillTheView();
+    void tilesOfThePreviousSourceAreNotDrawn();
+    void measureModeClicksAndClearButton_data();
     void measureModeClicksAndClearButton();
     void measureLimitAsksToClear_data();
     void measureLimitAsksToClear();
     void completeAreaPolygonNeedsAreaModeAndThreePoints();
-    void waypointModeAddsWaypoint();
-#endif
+    void waypointModeAndOverlay();
+    void gpsPositionAndTrack();
 };
 
 void TestMapControl::mouseClickDragAndLongPress_data()
@@ -299,27 +337,245 @@ void TestMapControl::showScaleBarRepaintsOnlyOnChange()
     QVERIFY(without.pixelColor(inBar) != QColor(Qt::white));
 }
 
-#if KV_MAP_HAS_COMPONENTS
+void TestMapControl::tilesFromLoopbackServerFillTheView()
+{
+    ControlRig rig;
+    rig.ctl.SetZoom(13);
+    TileServer server(rig.ctl.Viewport()->GetVisibleTiles(), 0);
+    ServiceUrls::setBase(ServiceUrls::TileOsm, server.http.baseUrl());
+    rig.ctl.SetCacheMode(cmCacheThenInternet);
+    rig.ctl.update();
+    QTRY_VERIFY_WITH_TIMEOUT(allVisibleDrawn(*rig.ctl.Viewport()), 30000);
+    const QImage shot = rig.ctl.grab().toImage();
+    shot.save(QDir::temp().filePath(QStringLiteral("kv_map_control_410x650.png")));
+    shot.save(QStringLiteral("/tmp/kv_map_control_410x650.png"));
+    // every tile fetched once: the pending set and the cache keep repaints from asking again
+    const QVector<TVisibleTile> visible = rig.ctl.Viewport()->GetVisibleTiles();
+    QCOMPARE(server.http.requestCount(), visible.size());
+    QCOMPARE(rig.ctl.Viewport()->DecodeCount(), qint64(visible.size()));
+    // the picture shows the server's tiles where they belong (above the scale bar and credit)
+    for (int y = 5; y < 600; y += 37)
+        for (int x = 3; x < 410; x += 41) {
+            const QPoint p(x, y);
+            const TTileCoord t = MapTestTiles::tileAt(*rig.ctl.Viewport(), p);
+            QCOMPARE(shot.pixelColor(p), MapTestTiles::expectedPixel(*rig.ctl.Viewport(), t, p));
+        }
+    // the bytes went to both cache layers
+    QByteArray bytes;
+    QVERIFY(rig.ctl.CacheManager()->TryGet(visible.first().Tile, QStringLiteral("osm_standard"), bytes));
+    QVERIFY(QFileInfo::exists(rig.cacheDir.filePath(QStringLiteral("osm_standard/13/%1/%2.tile").arg(visible.first().Tile.X).arg(visible.first().Tile.Y))));
+    // the layers on top, for a look at the whole picture
+    rig.ctl.AddWaypoint(rig.ctl.Viewport()->ScreenToGeo(QPointF(120, 140)), QStringLiteral("Наблюдательный пункт"));
+    rig.ctl.SetInteractionMode(mimMeasure);
+    rig.click(QPoint(80, 420));
+    rig.clock += 1000;
+    rig.click(QPoint(330, 300));
+    rig.ctl.SetHillshade(true, 0.15);
+    rig.ctl.grab().save(QStringLiteral("/tmp/kv_map_control_layers_410x650.png"));
+    QCOMPARE(rig.ctl.MeasureTool()->Count(), 2);
+    ServiceUrls::resetAll();
+}
+
+void TestMapControl::tilesOfThePreviousSourceAreNotDrawn()
+{
+    // Tiles still downloading when the source changes arrive afterwards for the old source: they
+    // go to the tile cache under that source, but the map of the new source must not show them.
+    ControlRig rig;
+    rig.ctl.SetZoom(12);
+    const QVector<TVisibleTile> wanted = rig.ctl.Viewport()->GetVisibleTiles();
+    TileServer osm(wanted, 0), topo(wanted, 1);
+    osm.http.setDelayMs(300);
+    topo.http.setDelayMs(2500);
+    ServiceUrls::setBase(ServiceUrls::TileOsm, osm.http.baseUrl());
+    ServiceUrls::setBase(ServiceUrls::TileOpenTopoMap, topo.http.baseUrl());
+    rig.ctl.SetCacheMode(cmCacheThenInternet);
+    rig.ctl.Viewport()->RefreshTiles();                       // OSM requests go out
+    QTRY_VERIFY(osm.http.requestCount() >= 1);                 // and some are on their way
+    rig.ctl.SetMapSource(MapSourceTable().value(mstTopoOSM));
+    // the OSM answers come back and are stored under the OSM source ...
+    QList<TTileCoord> osmCached;
+    auto countOsmCached = [&] {
+        osmCached.clear();
+        for (const TVisibleTile &t : wanted) {
+            QByteArray b;
+            if (rig.ctl.CacheManager()->TryGet(t.Tile, QStringLiteral("osm_standard"), b))
+                osmCached.append(t.Tile);
+        }
+        return osmCached.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(countOsmCached() >= 1, 10000);
+    QTest::qWait(100);   // their ready calls have run
+    // ... but the map of the new source holds no picture of them (the new source's own
+    // answers take 2.5 s)
+    QVERIFY(topo.http.requestCount() >= 1);
+    for (const TTileCoord &t : osmCached)
+        QVERIFY2(!rig.ctl.Viewport()->HasBitmap(t), qPrintable(t.ToKey()));
+    const QImage shot = rig.ctl.grab().toImage();
+    for (const TVisibleTile &t : wanted) {
+        const QPoint p = (t.DestRect.topLeft() + QPointF(200, 200)).toPoint();
+        if (QRect(0, 0, 410, 600).contains(p))
+            QVERIFY(shot.pixelColor(p) != MapTestTiles::expectedPixel(*rig.ctl.Viewport(), t.Tile, p, 0));
+    }
+    // the new source's own tiles do arrive and are drawn
+    QTRY_VERIFY_WITH_TIMEOUT(allVisibleDrawn(*rig.ctl.Viewport()), 30000);
+    const QImage done = rig.ctl.grab().toImage();
+    const QPoint c(205, 300);
+    QCOMPARE(done.pixelColor(c), MapTestTiles::expectedPixel(*rig.ctl.Viewport(), MapTestTiles::tileAt(*rig.ctl.Viewport(), c), c, 1));
+    ServiceUrls::resetAll();
+}
+
+int toolCount(TMapControl &c, TMapInteractionMode mode)
+{
+    return mode == mimMeasure ? c.MeasureTool()->Count() : c.AreaTool()->Count();
+}
+
+void TestMapControl::measureModeClicksAndClearButton_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("distance") << int(mimMeasure);
+    QTest::newRow("area") << int(mimArea);
+}
+
 void TestMapControl::measureModeClicksAndClearButton()
 {
+    QFETCH(int, mode);
+    const auto m = TMapInteractionMode(mode);
+    ControlRig rig;
+    rig.ctl.SetInteractionMode(m);
+    rig.click(QPoint(100, 100));
+    rig.clock += 1000;
+    rig.click(QPoint(250, 400));
+    rig.clock += 1000;
+    QCOMPARE(toolCount(rig.ctl, m), 2);
+    QCOMPARE(rig.taps, 0);   // tool clicks are not map taps
+    rig.ctl.repaint();       // the tool reports where its clear button is drawn
+    // the clear button is the 12 × 12 square just above the last point
+    rig.click(QPoint(250, 400 - 11));
+    QCOMPARE(toolCount(rig.ctl, m), 0);
+    QCOMPARE(rig.ctl.InteractionMode(), mimPan);
+    // with no points a click there is an ordinary click of the mode
+    rig.ctl.SetInteractionMode(m);
+    rig.clock += 1000;
+    rig.click(QPoint(250, 400 - 11));
+    QCOMPARE(toolCount(rig.ctl, m), 1);
+    // a long press still opens the menu, whatever the mode
+    rig.clock += 1000;
+    rig.click(QPoint(300, 300), 600);
+    QCOMPARE(rig.menus, 1);
+    QCOMPARE(toolCount(rig.ctl, m), 1);
 }
 
 void TestMapControl::measureLimitAsksToClear_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("distance, No keeps") << int(mimMeasure) << false;
+    QTest::newRow("distance, Yes clears") << int(mimMeasure) << true;
+    QTest::newRow("area, No keeps") << int(mimArea) << false;
+    QTest::newRow("area, Yes clears") << int(mimArea) << true;
 }
 
 void TestMapControl::measureLimitAsksToClear()
 {
+    QFETCH(int, mode);
+    QFETCH(bool, yes);
+    const auto m = TMapInteractionMode(mode);
+    ControlRig rig(false);
+    Dialogs::DialogScript script;
+    script.answers = {yes ? Dialogs::Answer::Yes : Dialogs::Answer::No};
+    rig.ctl.SetInteractionMode(m);
+    for (int i = 0; i < 25; ++i) {
+        rig.click(QPoint(20 + i * 14, 100 + (i % 5) * 60));
+        rig.clock += 1000;
+    }
+    QCOMPARE(toolCount(rig.ctl, m), 25);
+    QVERIFY(script.shown.isEmpty());
+    rig.click(QPoint(300, 600));
+    QCOMPARE(script.texts(QStringLiteral("confirm")), QStringList{QStringLiteral("Достигнут лимит в 25 точек. Очистить?")});
+    QCOMPARE(toolCount(rig.ctl, m), yes ? 0 : 25);
+    QCOMPARE(rig.ctl.InteractionMode(), yes ? mimPan : m);
 }
 
 void TestMapControl::completeAreaPolygonNeedsAreaModeAndThreePoints()
 {
+    ControlRig rig(false);
+    for (const TGeoPoint &p : {TGeoPoint::Create(55.70, 37.60), TGeoPoint::Create(55.71, 37.60)})
+        rig.ctl.AreaTool()->AddPoint(p);
+    rig.ctl.SetInteractionMode(mimArea);
+    rig.ctl.CompleteAreaPolygon();
+    QVERIFY(!rig.ctl.AreaTool()->Closed());   // two points
+    rig.ctl.AreaTool()->AddPoint(TGeoPoint::Create(55.71, 37.61));
+    rig.ctl.SetInteractionMode(mimPan);
+    rig.ctl.CompleteAreaPolygon();
+    QVERIFY(!rig.ctl.AreaTool()->Closed());   // not in area mode
+    rig.ctl.SetInteractionMode(mimArea);
+    rig.ctl.CompleteAreaPolygon();
+    QVERIFY(rig.ctl.AreaTool()->Closed());
+    QVERIFY(rig.ctl.AreaTool()->Area() > 0);
 }
 
-void TestMapControl::waypointModeAddsWaypoint()
+void TestMapControl::waypointModeAndOverlay()
 {
+    ControlRig rig;
+    QList<TWaypoint *> added;
+    rig.ctl.OnWaypointAdded = [&](TWaypoint *w) { added.append(w); };
+    rig.ctl.SetInteractionMode(mimAddWaypoint);
+    const QPoint at(205, 325);
+    const TGeoPoint geo = rig.ctl.Viewport()->ScreenToGeo(at);
+    rig.click(at);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first()->Name(), QStringLiteral("WP-1"));
+    QVERIFY(near(added.first()->Position(), geo));
+    QCOMPARE(rig.ctl.WaypointMgr()->Waypoints().size(), 1);
+    QCOMPARE(rig.taps, 0);
+    // the marker is drawn in the waypoint's colour; its label only from zoom 13
+    rig.ctl.FlyTo(geo, 12);
+    const QPoint labelPoint(205 + 30, 325 + 19);
+    QImage shot = rig.ctl.grab().toImage();
+    QCOMPARE(shot.pixelColor(205 - 7, 325), QColor::fromRgba(added.first()->Color()));
+    const QColor noLabel = shot.pixelColor(labelPoint);
+    rig.ctl.SetZoom(13);
+    shot = rig.ctl.grab().toImage();
+    QVERIFY(shot.pixelColor(labelPoint) != noLabel);
+    // removing it clears the map again
+    rig.ctl.RemoveWaypoint(added.first());
+    QCOMPARE(rig.ctl.WaypointMgr()->Waypoints().size(), 0);
 }
-#endif
+
+void TestMapControl::gpsPositionAndTrack()
+{
+    ControlRig rig(false);
+    QVERIFY(!rig.ctl.Overlay()->HasPosition());
+    const TGeoPoint centre = rig.ctl.Center();
+    rig.ctl.CenterOnGPS();   // no fix yet: nothing happens
+    QCOMPARE(rig.ctl.Center(), centre);
+    // positions reach the overlay and, while recording, the track
+    rig.ctl.Tracker()->StartRecording();
+    const QDateTime t0 = QDateTime::currentDateTime();
+    rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.75, 37.61), 150, 2, t0));
+    rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.76, 37.62), 151, 2, t0.addSecs(10)));
+    rig.ctl.Tracker()->PauseRecording();
+    QVERIFY(rig.ctl.Overlay()->HasPosition());
+    QCOMPARE(rig.ctl.Overlay()->CurrentPos(), TGeoPoint::Create(55.76, 37.62));
+    QCOMPARE(rig.ctl.Tracker()->Points().size(), 2);
+    rig.ctl.SetZoom(14);
+    rig.ctl.SetCenter(TGeoPoint::Create(55.755, 37.615));
+    const QImage shot = rig.ctl.grab().toImage();
+    const QPointF pos = rig.ctl.Viewport()->GeoToScreen(TGeoPoint::Create(55.76, 37.62));
+    QCOMPARE(shot.pixelColor(pos.toPoint()), QColor(0x19, 0x76, 0xD2));   // the position dot
+    const QPointF mid = (rig.ctl.Viewport()->GeoToScreen(TGeoPoint::Create(55.75, 37.61)) + pos) / 2;
+    QCOMPARE(shot.pixelColor(mid.toPoint()), QColor(0x15, 0x65, 0xC0));  // the track line
+    // the track file is UTF-8 with a byte-order mark
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("track.gpx"));
+    QVERIFY(rig.ctl.ExportTrackAsGPX(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF<?xml"));
+    QVERIFY(bytes.contains("<name>My Track</name>"));
+}
+
 
 KV_TEST_MAIN(TestMapControl)
 #include "tst_mapcontrol.moc"

@@ -1,0 +1,577 @@
+// Map viewport figures, each beside a floor measured in the same run:
+//   full paint   TMapViewport::Render of a 1920 × 1080 view, every tile decoded
+//                vs bare QPainter::drawImage of the same pictures at the same places
+//   pan step     UpdatePan + Render at 1920 × 1080, every tile decoded, vs the same floor
+//   cold fill    a 410 × 650 view filled from an empty cache by the downloader against a loopback
+//                tile server (after a source reload), vs fetching the same tiles with 4 plain
+//                client threads and decoding them, with and without the workers' 50 ms pause
+//   disk fill    the same view filled from the disk cache (fresh memory layer), vs reading the
+//                same files, decoding and drawing them
+// Run: ./bench_map   (the summary with the ratios is printed at the end)
+#include "MapTestTiles.h"
+#include "ServiceUrls.h"
+#include "TestHttpServer.h"
+#include "uMapViewport.h"
+#include "uTileCache.h"
+#include "uTileDownloader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const TGeoPoint kCentre = TGeoPoint::Create(55.7558, 37.6173);
+
+double threadCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+constexpr int kZoom = 13;
+
+// Tiles that look a little like a map: a coloured ground, roads, blocks and a name, so that the
+// PNG sizes and decoding costs are in the range of real tiles.
+QByteArray mapLikeTile(const TTileCoord &t)
+{
+    QImage img = MapTestTiles::image(t);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    quint32 seed = quint32(t.X * 73856093) ^ quint32(t.Y * 19349663);
+    auto rnd = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int i = 0; i < 14; ++i) {
+        p.setPen(QPen(QColor(250, 250, 250), 3 + rnd(6)));
+        p.drawLine(rnd(256), rnd(256), rnd(256), rnd(256));
+    }
+    for (int i = 0; i < 30; ++i)
+        p.fillRect(rnd(240), rnd(240), 6 + rnd(20), 6 + rnd(20), QColor(200 + rnd(40), 190 + rnd(40), 180 + rnd(40)));
+    p.end();
+    return MapTestTiles::encode(img);
+}
+
+struct PaintRig {
+    TTileCacheManager cache;
+    std::unique_ptr<TTileDownloader> downloader;
+    std::unique_ptr<TMapViewport> viewport;
+    QImage target{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+    // the floor's copy: the same pictures at the same places
+    QVector<QPair<QPoint, QImage>> floorTiles;
+
+    PaintRig()
+    {
+        cache.AddLayer(std::make_shared<TMemoryTileCache>(4096, 1024));
+        downloader = std::make_unique<TTileDownloader>(&cache, 1);
+        downloader->SetCacheMode(cmCacheOnly);
+        viewport = std::make_unique<TMapViewport>(downloader.get());
+        viewport->SetCenter(kCentre);
+        viewport->SetZoom(kZoom);
+        viewport->Resize(1920, 1080);
+        const TTileCoord c = GeoToTile(kCentre, kZoom);
+        for (int y = c.Y - 8; y <= c.Y + 8; ++y)
+            for (int x = c.X - 10; x <= c.X + 10; ++x)
+                cache.Put(TTileCoord::Create(x, y, kZoom), viewport->GetMapSource().CacheDir, mapLikeTile(TTileCoord::Create(x, y, kZoom)));
+        viewport->RefreshTiles();
+        paint();
+        for (const TVisibleTile &t : viewport->GetVisibleTiles()) {
+            QByteArray bytes;
+            cache.TryGet(t.Tile, viewport->GetMapSource().CacheDir, bytes);
+            QImage pic = QImage::fromData(bytes);
+            pic.convertTo(pic.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+            floorTiles.append({QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))), pic});
+        }
+    }
+    ~PaintRig() { viewport.reset(); }
+    void paint()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+    }
+    void floor(QPoint shift = QPoint())
+    {
+        QPainter p(&target);
+        for (const auto &t : std::as_const(floorTiles))
+            p.drawImage(t.first + shift, t.second);
+    }
+};
+
+PaintRig &paintRig()
+{
+    static PaintRig rig;
+    return rig;
+}
+
+void BM_PaintFull_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    const qint64 decodes = rig.viewport->DecodeCount();
+    for (auto _ : state)
+        rig.paint();
+    if (rig.viewport->DecodeCount() != decodes)
+        state.SkipWithError("a paint decoded tiles again");
+    state.counters["tiles"] = rig.floorTiles.size();
+}
+
+void BM_Floor_DrawImage_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    for (auto _ : state)
+        rig.floor();
+    state.counters["tiles"] = rig.floorTiles.size();
+}
+
+// A pan by (dx, dy) whole pixels moves every tile by exactly that much: the floor of a pan step
+// draws the same pictures at the same shifted places.
+QPoint panShift(int i)
+{
+    return QPoint((i % 61) - 30, (i % 37) - 18);
+}
+
+void BM_Floor_DrawImagePanned_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    int i = 0;
+    for (auto _ : state)
+        rig.floor(panShift(++i));
+}
+
+void BM_PanStep_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    auto step = [&rig](int i) {
+        // back and forth within 60 pixels around the start
+        rig.viewport->UpdatePan(QPointF(960, 540) + panShift(i));
+        rig.paint();
+    };
+    rig.viewport->StartPan(QPointF(960, 540));
+    for (int i = 0; i < 61 * 37; ++i)   // every position once: tiles that come into view are decoded here
+        step(i);
+    const qint64 decodes = rig.viewport->DecodeCount();
+    int i = 0;
+    for (auto _ : state)
+        step(++i);
+    rig.viewport->EndPan();
+    if (rig.viewport->DecodeCount() != decodes)
+        state.SkipWithError("a pan step decoded tiles again");
+}
+
+// ---------------------------------------------------------------- filling a 410 × 650 view
+
+struct TileServer {
+    TestHttpServer http;
+    QHash<QString, QByteArray> tiles;
+    TileServer()
+    {
+        const TTileCoord c = GeoToTile(kCentre, kZoom);
+        for (int y = c.Y - 5; y <= c.Y + 5; ++y)
+            for (int x = c.X - 5; x <= c.X + 5; ++x)
+                tiles.insert(QStringLiteral("/%1/%2/%3.png").arg(kZoom).arg(x).arg(y), mapLikeTile(TTileCoord::Create(x, y, kZoom)));
+        const auto *table = &tiles;
+        http.route(QStringLiteral("/"), [table](const TestHttpServer::Request &r) {
+            TestHttpServer::Response resp;
+            const auto it = table->constFind(r.path);
+            if (it == table->constEnd()) {
+                resp.status = 404;
+                resp.reason = "Not Found";
+            } else {
+                resp.contentType = "image/png";
+                resp.body = *it;
+            }
+            return resp;
+        });
+        ServiceUrls::setBase(ServiceUrls::TileOsm, http.baseUrl());
+    }
+};
+
+TileServer &server()
+{
+    static TileServer s;
+    return s;
+}
+
+struct FillRig {
+    TTileCacheManager cache;
+    std::unique_ptr<TTileDownloader> downloader;
+    std::unique_ptr<TMapViewport> viewport;
+    QImage target{410, 650, QImage::Format_ARGB32_Premultiplied};
+    double reloadNs = 0, paintNs = 0;   // thread CPU spent in the reload (cache look-ups, decoding) and in paints
+
+    // The viewport is put in place with nothing to load (cache-only mode, disk layer not yet
+    // there); fill() then reloads the source as the map window does.
+    explicit FillRig(const QString &diskDir)
+    {
+        cache.AddLayer(std::make_shared<TMemoryTileCache>(256, 64));
+        downloader = std::make_unique<TTileDownloader>(&cache, 4);
+        downloader->SetCacheMode(cmCacheOnly);
+        viewport = std::make_unique<TMapViewport>(downloader.get());
+        viewport->SetCenter(kCentre);
+        viewport->Resize(410, 650);
+        viewport->SetZoom(kZoom);
+        cache.AddLayer(std::make_shared<TDiskTileCache>(diskDir));
+        downloader->SetCacheMode(cmCacheThenInternet);
+    }
+    ~FillRig() { viewport.reset(); }
+    bool filled()
+    {
+        for (const TVisibleTile &t : viewport->GetVisibleTiles())
+            if (!viewport->HasBitmap(t.Tile))
+                return false;
+        return true;
+    }
+    // The window appears: resize, paint, and keep painting as tiles arrive until all are drawn.
+    int fill()
+    {
+        int paints = 0;
+        bool dirty = true;
+        viewport->OnInvalidate = [&dirty] { dirty = true; };
+        const double t0 = threadCpuNs();
+        viewport->SetMapSource(viewport->GetMapSource());
+        reloadNs += threadCpuNs() - t0;
+        QElapsedTimer guard;
+        guard.start();
+        for (;;) {
+            if (dirty) {
+                dirty = false;
+                const double t1 = threadCpuNs();
+                QPainter p(&target);
+                viewport->Render(p);
+                p.end();
+                paintNs += threadCpuNs() - t1;
+                ++paints;
+            }
+            if (filled())
+                break;
+            if (guard.elapsed() > 20000)
+                return -1;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        viewport->OnInvalidate = nullptr;
+        return paints;
+    }
+    QVector<TTileCoord> tiles()
+    {
+        QVector<TTileCoord> out;
+        for (const TVisibleTile &t : viewport->GetVisibleTiles())
+            out.append(t.Tile);
+        return out;
+    }
+};
+
+void BM_FillCold_410x650(benchmark::State &state)
+{
+    server();
+    int paints = 0, tiles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        auto rig = std::make_unique<FillRig>(dir->path());
+        state.ResumeTiming();
+        paints = rig->fill();
+        state.PauseTiming();
+        if (paints < 0)
+            state.SkipWithError("the view did not fill");
+        tiles = rig->tiles().size();
+        rig.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["tiles"] = tiles;
+    state.counters["paints"] = paints;
+}
+
+QStringList fillUrls()
+{
+    QStringList urls;
+    QTemporaryDir dir;
+    FillRig rig(dir.path());
+    rig.downloader->SetCacheMode(cmCacheOnly);
+    for (const TTileCoord &t : rig.tiles())
+        urls << BuildTileURL(rig.viewport->GetMapSource(), t);
+    return urls;
+}
+
+// 4 threads with a plain client each; pauseMs after every request, as the workers pause.
+void fetchAndDecode(const QStringList &urls, int pauseMs)
+{
+    QVector<QByteArray> bodies(urls.size());
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            HttpClient client;
+            for (int i = w; i < urls.size(); i += 4) {
+                bodies[i] = client.get(QUrl(urls[i])).body;
+                if (pauseMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            }
+        });
+    for (auto &t : workers)
+        t.join();
+    for (const QByteArray &b : std::as_const(bodies))
+        benchmark::DoNotOptimize(QImage::fromData(b).convertToFormat(QImage::Format_RGB32));
+}
+
+void BM_Floor_FetchPaced50_410x650(benchmark::State &state)
+{
+    server();
+    const QStringList urls = fillUrls();
+    for (auto _ : state)
+        fetchAndDecode(urls, TTileDownloader::kPauseMs);
+    state.counters["tiles"] = urls.size();
+}
+
+void BM_Floor_FetchAndDecode_410x650(benchmark::State &state)
+{
+    server();
+    const QStringList urls = fillUrls();
+    for (auto _ : state)
+        fetchAndDecode(urls, 0);
+    state.counters["tiles"] = urls.size();
+}
+
+QTemporaryDir &warmDisk()
+{
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (!done) {
+        server();
+        FillRig rig(dir.path());
+        rig.fill();
+        done = true;
+    }
+    return dir;
+}
+
+void BM_FillDisk_410x650(benchmark::State &state)
+{
+    QTemporaryDir &dir = warmDisk();
+    const int before = server().http.requestCount();
+    int paints = 0;
+    double reload = 0, paint = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<FillRig>(dir.path());
+        state.ResumeTiming();
+        paints = rig->fill();
+        state.PauseTiming();
+        if (paints < 0)
+            state.SkipWithError("the view did not fill");
+        reload += rig->reloadNs;
+        state.counters["decodes"] = rig->viewport->DecodeCount();
+        paint += rig->paintNs;
+        rig.reset();
+        state.ResumeTiming();
+    }
+    if (server().http.requestCount() != before)
+        state.SkipWithError("the disk fill went to the network");
+    state.counters["paints"] = paints;
+    state.counters["reload_ms"] = reload / state.iterations() / 1e6;
+    state.counters["paint_ms"] = paint / state.iterations() / 1e6;
+}
+
+void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
+{
+    QTemporaryDir &dir = warmDisk();
+    QVector<QPair<QString, QPoint>> files;
+    {
+        FillRig rig(dir.path());
+        TDiskTileCache disk(dir.path());
+        for (const TVisibleTile &t : rig.viewport->GetVisibleTiles())
+            files.append({disk.KeyToPath(TTileCacheManager::MakeKey(t.Tile, rig.viewport->GetMapSource().CacheDir)),
+                          t.DestRect.topLeft().toPoint()});
+    }
+    QImage target(410, 650, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&target);
+        for (const auto &f : std::as_const(files)) {
+            QFile file(f.first);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
+            if (img.isNull())
+                state.SkipWithError("a tile file could not be read");
+            p.drawImage(f.second, img);
+        }
+    }
+    state.counters["tiles"] = files.size();
+}
+
+// Ours and the floor, step by step in turn, each timed on this thread's CPU clock: a busy
+// machine slows both alike, so the ratio of the sums holds where separate runs drift apart.
+
+template <class Ours, class Floor>
+void interleaved(benchmark::State &state, Ours ours, Floor floor)
+{
+    double oursNs = 0, floorNs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        double t0 = threadCpuNs();
+        ours(i);
+        double t1 = threadCpuNs();
+        floor(i);
+        double t2 = threadCpuNs();
+        oursNs += t1 - t0;
+        floorNs += t2 - t1;
+    }
+    state.counters["ours_us"] = oursNs / state.iterations() / 1e3;
+    state.counters["floor_us"] = floorNs / state.iterations() / 1e3;
+    state.counters["ratio"] = oursNs / floorNs;
+}
+
+void BM_Pair_Paint_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    interleaved(state, [&](int) { rig.paint(); }, [&](int) { rig.floor(); });
+}
+
+void BM_Pair_PanStep_1920x1080(benchmark::State &state)
+{
+    PaintRig &rig = paintRig();
+    rig.viewport->StartPan(QPointF(960, 540));
+    for (int i = 0; i < 61 * 37; ++i) {   // every position once, so that what comes into view is decoded
+        rig.viewport->UpdatePan(QPointF(960, 540) + panShift(i));
+        rig.paint();
+    }
+    const qint64 decodes = rig.viewport->DecodeCount();
+    interleaved(
+        state,
+        [&](int i) {
+            rig.viewport->UpdatePan(QPointF(960, 540) + panShift(i));
+            rig.paint();
+        },
+        [&](int i) { rig.floor(panShift(i)); });
+    rig.viewport->EndPan();
+    if (rig.viewport->DecodeCount() != decodes)
+        state.SkipWithError("a pan step decoded tiles again");
+}
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+            {
+                FTimes[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+                FCpu[r.benchmark_name()] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
+                for (const auto &[k, c] : r.counters)
+                    FCounters[r.benchmark_name() + "." + k] = c.value;
+            }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto find = [](const std::map<std::string, double> &m, const char *prefix) {
+            // the median when repetitions were asked for, else the single run
+            double v = 0;
+            for (const auto &[name, x] : m)
+                if (name.rfind(prefix, 0) == 0) {
+                    if (name.find("_median") != std::string::npos)
+                        return x;
+                    if (name.find("_mean") == std::string::npos && name.find("_stddev") == std::string::npos
+                        && name.find("_cv") == std::string::npos && v == 0)
+                        v = x;
+                }
+            return v;
+        };
+        auto t = [&](const char *prefix) { return find(FTimes, prefix); };
+        auto cpu = [&](const char *prefix) { return find(FCpu, prefix); };
+        std::printf("\n--- ratios (ours against the floor of the same run; times in ms) ---\n");
+        auto counter = [&](const char *prefix, const char *key) {
+            double v = 0;
+            for (const auto &[name, x] : FCounters)
+                if (name.rfind(prefix, 0) == 0 && name.size() > std::strlen(key)
+                    && name.compare(name.size() - std::strlen(key), std::strlen(key), key) == 0) {
+                    if (name.find("_median") != std::string::npos)
+                        return x;
+                    if (v == 0 && name.find("_mean") == std::string::npos && name.find("_stddev") == std::string::npos
+                        && name.find("_cv") == std::string::npos)
+                        v = x;
+                }
+            return v;
+        };
+        for (const char *pair : {"BM_Pair_Paint_1920x1080", "BM_Pair_PanStep_1920x1080"})
+            if (counter(pair, ".ratio") > 0)
+                std::printf("%s (in turn, thread CPU): ours %.1f us, floor %.1f us, ratio %.2f (aim <= %s)\n", pair,
+                            counter(pair, ".ours_us"), counter(pair, ".floor_us"), counter(pair, ".ratio"),
+                            std::strstr(pair, "Pan") ? "1.5" : "1.3");
+        // separate runs (CPU time): noisier on a busy machine
+        const double floorPaint = cpu("BM_Floor_DrawImage_1920x1080");
+        if (floorPaint > 0)
+            std::printf("full paint 1920x1080: %.3f ms CPU, bare drawImage %.3f ms, ratio %.2f (aim <= 1.3)\n",
+                        cpu("BM_PaintFull_1920x1080"), floorPaint, cpu("BM_PaintFull_1920x1080") / floorPaint);
+        const double floorPan = cpu("BM_Floor_DrawImagePanned_1920x1080");
+        if (floorPan > 0)
+            std::printf("pan step 1920x1080:   %.3f ms CPU, bare drawImage at the same places %.3f ms, ratio %.2f (aim <= 1.5)\n",
+                        cpu("BM_PanStep_1920x1080"), floorPan, cpu("BM_PanStep_1920x1080") / floorPan);
+        if (t("BM_Floor_FetchAndDecode_410x650") > 0)
+            std::printf("cold fill 410x650:    %.1f ms, 4 plain fetch threads + decode %.1f ms, ratio %.2f\n",
+                        t("BM_FillCold_410x650"), t("BM_Floor_FetchAndDecode_410x650"),
+                        t("BM_FillCold_410x650") / t("BM_Floor_FetchAndDecode_410x650"));
+        if (t("BM_Floor_FetchPaced50_410x650") > 0)
+            std::printf("cold fill 410x650:    %.1f ms, the same threads pausing 50 ms per tile like the workers %.1f ms, ratio %.2f\n",
+                        t("BM_FillCold_410x650"), t("BM_Floor_FetchPaced50_410x650"),
+                        t("BM_FillCold_410x650") / t("BM_Floor_FetchPaced50_410x650"));
+        if (t("BM_Floor_ReadDecodeDraw_410x650") > 0)
+            std::printf("disk fill 410x650:    %.2f ms, read + decode + draw %.2f ms, ratio %.2f\n",
+                        t("BM_FillDisk_410x650"), t("BM_Floor_ReadDecodeDraw_410x650"),
+                        t("BM_FillDisk_410x650") / t("BM_Floor_ReadDecodeDraw_410x650"));
+    }
+
+private:
+    static double multiplier(benchmark::TimeUnit u)
+    {
+        switch (u) {
+        case benchmark::kNanosecond: return 1e-6;
+        case benchmark::kMicrosecond: return 1e-3;
+        case benchmark::kMillisecond: return 1.0;
+        case benchmark::kSecond: return 1e3;
+        }
+        return 1.0;
+    }
+    std::map<std::string, double> FTimes;
+    std::map<std::string, double> FCpu;
+    std::map<std::string, double> FCounters;
+};
+
+} // namespace
+
+BENCHMARK(BM_Pair_Paint_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Pair_PanStep_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor_DrawImage_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PaintFull_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Floor_DrawImagePanned_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PanStep_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Floor_FetchAndDecode_410x650)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_Floor_FetchPaced50_410x650)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_FillCold_410x650)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+BENCHMARK(BM_Floor_ReadDecodeDraw_410x650)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_FillDisk_410x650)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "uAreaMeasureTool.h"
+#include "uMeasureTool.h"
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+constexpr double EarthRadius = 6378137.0;
+constexpr double Deg = M_PI / 180.0;
+}
+
+TAreaMeasureTool::TAreaMeasureTool(int AMaxPoints) : FMaxPoints(AMaxPoints) {}
+
+void TAreaMeasureTool::Clear()
+{
+    FPoints.clear();
+    FSegments.clear();
+    FClosed = false;
+    FPerimeter = 0;
+    FArea = 0;
+    FVisible = false;
+}
+
+bool TAreaMeasureTool::AddPoint(const TGeoPoint &APoint)
+{
+    if (Count() >= FMaxPoints)
+        return false;
+    FPoints.append(APoint);
+    FClosed = false;
+    RecalcSegments();
+    FVisible = true;
+    return true;
+}
+
+void TAreaMeasureTool::ClosePolygon()
+{
+    if (FPoints.size() < 3)
+        return;
+    FClosed = true;
+    RecalcSegments();
+    FArea = CalcArea();
+    FPerimeter = CalcPerimeter();
+}
+
+void TAreaMeasureTool::RecalcSegments()
+{
+    FSegments.clear();
+    for (int i = 0; i + 1 < FPoints.size(); ++i)
+        FSegments.append(HaversineDistance(FPoints[i], FPoints[i + 1]));
+    if (FClosed && FPoints.size() > 2)
+        FSegments.append(HaversineDistance(FPoints.last(), FPoints.first()));
+}
+
+double TAreaMeasureTool::SphericalArea(const QList<TGeoPoint> &P)
+{
+    const int n = P.size();
+    if (n < 3)
+        return 0;
+    // Each edge contributes the signed area of the strip between it and the pole:
+    // E = 2·atan(tan(Δλ/2)·(tan(φ1/2) + tan(φ2/2)) / (1 + tan(φ1/2)·tan(φ2/2))).
+    double excess = 0;
+    for (int i = 0; i < n; ++i) {
+        const TGeoPoint &a = P[i], &b = P[(i + 1) % n];
+        double dl = (b.Lon - a.Lon) * Deg;
+        dl = std::remainder(dl, 2 * M_PI);   // the shorter way round, −π … π
+        const double t1 = std::tan(a.Lat * Deg / 2), t2 = std::tan(b.Lat * Deg / 2);
+        excess += 2 * std::atan2(std::tan(dl / 2) * (t1 + t2), 1 + t1 * t2);
+    }
+    double area = std::fabs(excess) * EarthRadius * EarthRadius;
+    const double sphere = 4 * M_PI * EarthRadius * EarthRadius;
+    if (!std::isfinite(area))
+        return 0;
+    area = std::fmod(area, sphere);
+    if (area > sphere / 2)   // the ring encloses the smaller side
+        area = sphere - area;
+    return area;
+}
+
+double TAreaMeasureTool::CalcArea() const
+{
+    if (FPoints.size() < 3 || !FClosed)
+        return 0;
+    return SphericalArea(FPoints);
+}
+
+double TAreaMeasureTool::CalcPerimeter() const
+{
+    double s = 0;
+    for (double d : FSegments)
+        s += d;
+    return s;
+}
+
+void TAreaMeasureTool::Render(QPainter *ACanvas, const IMapProjection *AViewport, QPointF &LastPointScreen,
+                              QRectF &BinRect) const
+{
+    BinRect = QRectF(0, 0, 0, 0);
+    LastPointScreen = QPointF(0, 0);
+    if (!ACanvas || !AViewport || !FVisible || FPoints.isEmpty())
+        return;
+    QPainter &c = *ACanvas;
+    c.save();
+    c.setRenderHint(QPainter::Antialiasing, true);
+    QList<QPointF> s;
+    for (const auto &p : FPoints)
+        s.append(AViewport->GeoToScreen(p));
+    const QColor orange = QColor::fromRgba(0xFFFF8C00u);
+
+    if (FClosed && s.size() > 2) {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(s));
+        path.closeSubpath();
+        c.fillPath(path, QColor::fromRgba(0x330000FFu));
+    }
+
+    c.setPen(QPen(orange, 3.0));
+    for (int i = 0; i + 1 < s.size(); ++i)
+        c.drawLine(s[i], s[i + 1]);
+    if (FClosed && s.size() > 2)
+        c.drawLine(s.last(), s.first());
+
+    c.setPen(Qt::NoPen);
+    c.setBrush(orange);
+    for (const auto &p : s)
+        c.drawEllipse(p, 6.0, 6.0);
+
+    MapDraw::SetFontSize(c, 11);
+    const QFontMetricsF fm(c.font());
+    c.setPen(orange);
+    const int legs = FSegments.size();
+    for (int i = 0; i < legs; ++i) {
+        const QPointF a = s[i], b = s[(i + 1) % s.size()];
+        const QPointF m((a.x() + b.x()) / 2.0, (a.y() + b.y()) / 2.0);
+        const QString text = MeasureDraw::DistanceText(FSegments[i]);
+        const double w = fm.horizontalAdvance(text), h = fm.height();
+        c.drawText(QRectF(m.x() - w / 2, m.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextDontClip, text);
+    }
+
+    LastPointScreen = s.last();
+    BinRect = MeasureDraw::BinRectFor(LastPointScreen);
+    MeasureDraw::DrawBin(c, BinRect);
+    c.restore();
+}

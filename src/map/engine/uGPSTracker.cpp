@@ -1,0 +1,345 @@
+#include "uGPSTracker.h"
+#include "Numbers.h"
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QXmlStreamWriter>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+qint64 wholeSecondsBetween(const QDateTime &a, const QDateTime &b)
+{
+    return std::llabs(a.msecsTo(b)) / 1000;
+}
+
+QString utcText(const QDateTime &local)
+{
+    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TTrackPoint, TTrackStats
+
+TTrackPoint TTrackPoint::Create(const TGeoPoint &APos, double AElev, double ASpeed, const QDateTime &ATime)
+{
+    TTrackPoint p;
+    p.Position = APos;
+    p.Elevation = AElev;
+    p.Speed = ASpeed;
+    p.Bearing = 0;
+    p.Accuracy = 0;
+    p.Timestamp = ATime;
+    p.HasElevation = AElev > -9999;
+    p.HasSpeed = ASpeed >= 0;
+    return p;
+}
+
+double TTrackPoint::DistanceTo(const TTrackPoint &AOther) const
+{
+    return HaversineDistance(Position, AOther.Position);
+}
+
+void TTrackStats::Reset()
+{
+    TotalDistance = ElevGain = ElevLoss = MaxSpeed = AvgSpeed = MovingAvgSpeed = 0;
+    DurationSec = MovingTimeSec = 0;
+    MinElev = DBL_MAX;
+    MaxElev = -DBL_MAX;
+    StartTime = QDateTime();
+    PointCount = 0;
+}
+
+// ---------------------------------------------------------------- TGPSServiceBase
+
+void TGPSServiceBase::DoLocation(const TTrackPoint &APoint)
+{
+    FLastPoint = APoint;
+    FHasLastPoint = true;
+    if (OnLocation)
+        OnLocation(APoint);
+}
+
+void TGPSServiceBase::DoStatus(const QString &AMessage, TGPSStatus AStatus)
+{
+    FStatus = AStatus;
+    if (OnStatus)
+        OnStatus(AMessage);
+}
+
+// ---------------------------------------------------------------- TWindowsGPSSimulator
+
+TWindowsGPSSimulator::TWindowsGPSSimulator(const TGeoPoint &ACenter)
+    : FSimCenter(ACenter), FContext(std::make_unique<QObject>())
+{
+}
+
+TWindowsGPSSimulator::~TWindowsGPSSimulator()
+{
+    // stop the worker; no status event from a simulator that is going away
+    {
+        std::lock_guard<std::mutex> lk(FLock);
+        FRunning = false;
+    }
+    FWake.notify_all();
+    if (FTimer && FTimer->joinable())
+        FTimer->join();
+    FTimer.reset();
+    FContext.reset();   // positions still queued for delivery are dropped with it
+}
+
+TGeoPoint TWindowsGPSSimulator::SimulatedPosition(const TGeoPoint &ACenter, int AStep)
+{
+    return TGeoPoint{ACenter.Lat + 0.004 * std::sin(AStep * M_PI / 36.0),
+                     ACenter.Lon + 0.006 * std::cos(AStep * M_PI / 36.0)};
+}
+
+double TWindowsGPSSimulator::SimulatedElevation(int AStep)
+{
+    return 350 + 10 * std::sin(AStep * M_PI / 18.0);
+}
+
+void TWindowsGPSSimulator::Start()
+{
+    if (FRunning)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(FLock);
+        FRunning = true;
+        FDelivered = 0;
+    }
+    DoStatus(QStringLiteral("GPS: симулятор запущен"), gsFixed);
+    FTimer = std::make_unique<std::thread>([this] { SimulateMovement(); });
+}
+
+void TWindowsGPSSimulator::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lk(FLock);
+        FRunning = false;
+    }
+    FWake.notify_all();
+    // The worker never needs this thread to finish: it stops waiting for a delivery as soon as
+    // running is cleared, so joining here cannot dead-lock with its pending position.
+    if (FTimer) {
+        if (FTimer->joinable())
+            FTimer->join();
+        FTimer.reset();
+    }
+    DoStatus(QStringLiteral("GPS: остановлен"), gsOff);
+}
+
+void TWindowsGPSSimulator::SimulateMovement()
+{
+    QPointer<QObject> context(FContext.get());
+    for (int i = 0;; ++i) {
+        if (!FRunning)
+            break;
+        FSimStep = i;
+        TTrackPoint p = TTrackPoint::Create(SimulatedPosition(FSimCenter, i), SimulatedElevation(i),
+                                            3.5 + 1.5 * QRandomGenerator::global()->generateDouble(),
+                                            QDateTime::currentDateTime());
+        p.Accuracy = 5;
+        p.HasSpeed = true;
+        const quint64 seq = quint64(i) + 1;
+        QMetaObject::invokeMethod(
+            FContext.get(),
+            [this, p, seq] {
+                // runs on the user-interface thread; a position that arrives after Stop is dropped
+                if (FRunning)
+                    DoLocation(p);
+                {
+                    std::lock_guard<std::mutex> lk(FLock);
+                    if (seq > FDelivered)
+                        FDelivered = seq;
+                }
+                FWake.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lk(FLock);
+        FWake.wait(lk, [&] { return FDelivered >= seq || !FRunning; });
+        FWake.wait_for(lk, std::chrono::milliseconds(FPeriodMs.load()), [&] { return !FRunning; });
+    }
+}
+
+std::unique_ptr<TGPSServiceBase> CreateDefaultGPSService()
+{
+    return std::make_unique<TWindowsGPSSimulator>(TGeoPoint{55.7558, 37.6173});
+}
+
+// ---------------------------------------------------------------- TTrackRecorder
+
+TTrackRecorder::TTrackRecorder(TGPSServiceBase *AGPSService) : FGPSService(AGPSService)
+{
+    FStats.Reset();
+    if (FGPSService)
+        FGPSService->OnLocation = [this](const TTrackPoint &p) { HandleLocation(p); };
+}
+
+void TTrackRecorder::StartRecording()
+{
+    if (FIsRecording)
+        return;
+    FIsRecording = true;
+    FHasLastAdded = false;
+    FStats.Reset();
+    FPoints.clear();
+    if (FGPSService)
+        FGPSService->Start();
+}
+
+void TTrackRecorder::StopRecording()
+{
+    FIsRecording = false;
+    if (FGPSService)
+        FGPSService->Stop();
+}
+
+void TTrackRecorder::PauseRecording()
+{
+    FIsRecording = false;
+}
+
+void TTrackRecorder::ResumeRecording()
+{
+    FIsRecording = true;
+    FHasLastAdded = false;
+}
+
+void TTrackRecorder::ClearTrack()
+{
+    FPoints.clear();
+    FHasLastAdded = false;
+    FStats.Reset();
+}
+
+void TTrackRecorder::HandleLocation(const TTrackPoint &APoint)
+{
+    if (!FIsRecording)
+        return;
+    if (FHasLastAdded) {
+        const double d = APoint.DistanceTo(FLastAdded);
+        const double t = double(wholeSecondsBetween(FLastAdded.Timestamp, APoint.Timestamp));
+        if (d < FMinDistFilter && t < FMinTimeFilter)
+            return;
+        UpdateStats(FLastAdded, APoint);
+    } else {
+        FStats.StartTime = APoint.Timestamp;
+    }
+    FPoints.append(APoint);
+    FLastAdded = APoint;
+    FHasLastAdded = true;
+    ++FStats.PointCount;
+}
+
+void TTrackRecorder::UpdateStats(const TTrackPoint &APrev, const TTrackPoint &ANew)
+{
+    const double d = ANew.DistanceTo(APrev);
+    const double t = double(wholeSecondsBetween(APrev.Timestamp, ANew.Timestamp));
+    FStats.TotalDistance += d;
+    FStats.DurationSec = double(wholeSecondsBetween(FStats.StartTime, ANew.Timestamp));
+    if (APrev.HasElevation && ANew.HasElevation) {
+        const double delta = ANew.Elevation - APrev.Elevation;
+        if (delta > 0.5)
+            FStats.ElevGain += delta;
+        else if (delta < -0.5)
+            FStats.ElevLoss += -delta;
+        if (ANew.Elevation < FStats.MinElev)
+            FStats.MinElev = ANew.Elevation;
+        if (ANew.Elevation > FStats.MaxElev)
+            FStats.MaxElev = ANew.Elevation;
+    }
+    const double v = ANew.HasSpeed ? ANew.Speed : (t > 0 ? d / t : 0.0);
+    FStats.MaxSpeed = std::max(FStats.MaxSpeed, v);
+    if (FStats.DurationSec > 0)
+        FStats.AvgSpeed = FStats.TotalDistance / FStats.DurationSec;
+    if (v > 0.5)
+        FStats.MovingTimeSec += t;
+    if (FStats.MovingTimeSec > 0)
+        FStats.MovingAvgSpeed = FStats.TotalDistance / FStats.MovingTimeSec;
+}
+
+QList<TProfilePoint> TTrackRecorder::GetElevationProfile() const
+{
+    QList<TProfilePoint> out;
+    double dist = 0;
+    for (int i = 0; i < FPoints.size(); ++i) {
+        if (i > 0)
+            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
+        if (FPoints[i].HasElevation)
+            out.append({float(dist), float(FPoints[i].Elevation)});
+    }
+    return out;
+}
+
+QList<TProfilePoint> TTrackRecorder::GetSpeedProfile() const
+{
+    QList<TProfilePoint> out;
+    double dist = 0;
+    for (int i = 0; i < FPoints.size(); ++i) {
+        if (i > 0)
+            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
+        if (FPoints[i].HasSpeed)
+            out.append({float(dist), float(FPoints[i].Speed * 3.6)});
+    }
+    return out;
+}
+
+TGeoBounds TTrackRecorder::GetBounds() const
+{
+    TGeoBounds b{-90, 90, -180, 180};
+    for (const auto &p : FPoints) {
+        b.North = std::max(b.North, p.Position.Lat);
+        b.South = std::min(b.South, p.Position.Lat);
+        b.East = std::max(b.East, p.Position.Lon);
+        b.West = std::min(b.West, p.Position.Lon);
+    }
+    return b;
+}
+
+QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
+{
+    const QString gpxNs = QStringLiteral("http://www.topografix.com/GPX/1/1");
+    const QString xsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+    QByteArray buf;
+    QXmlStreamWriter w(&buf);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument(QStringLiteral("1.0"));
+    w.writeStartElement(QStringLiteral("gpx"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+    w.writeAttribute(QStringLiteral("creator"), QStringLiteral("Kelvora"));
+    w.writeDefaultNamespace(gpxNs);
+    w.writeNamespace(xsiNs, QStringLiteral("xsi"));
+    w.writeAttribute(xsiNs, QStringLiteral("schemaLocation"), gpxNs + QStringLiteral(" http://www.topografix.com/GPX/1/1/gpx.xsd"));
+    w.writeStartElement(QStringLiteral("metadata"));
+    w.writeTextElement(QStringLiteral("name"), ATrackName);
+    w.writeTextElement(QStringLiteral("time"), utcText(QDateTime::currentDateTime()));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("trk"));
+    w.writeTextElement(QStringLiteral("name"), ATrackName);
+    w.writeStartElement(QStringLiteral("trkseg"));
+    for (const auto &p : FPoints) {
+        w.writeStartElement(QStringLiteral("trkpt"));
+        w.writeAttribute(QStringLiteral("lat"), Numbers::toText(p.Position.Lat));
+        w.writeAttribute(QStringLiteral("lon"), Numbers::toText(p.Position.Lon));
+        if (p.HasElevation)
+            w.writeTextElement(QStringLiteral("ele"), Numbers::toText(p.Elevation));
+        w.writeTextElement(QStringLiteral("time"), utcText(p.Timestamp));
+        if (p.HasSpeed)
+            w.writeTextElement(QStringLiteral("speed"), Numbers::toText(p.Speed));
+        w.writeEndElement();
+    }
+    if (FPoints.isEmpty())
+        w.writeCharacters(QString());   // an empty trkseg keeps its end tag
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndDocument();
+    QString text = QString::fromUtf8(buf);
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The map control: owns and wires the whole map engine (tile cache, downloader, viewport, GPS
+// service and track recorder, waypoints, overlay, measurement tools, user objects), turns mouse,
+// wheel and touch input into panning, zooming, taps and long presses, and paints every layer.
+#include "uGeoMath.h"
+#include "uMapViewport.h"
+#include "uTileCache.h"
+#include "uTileDownloader.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "uAreaMeasureTool.h"
+#include "uGPSTracker.h"
+#include "uMeasureTool.h"
+#include "uPlacemarks.h"
+#include "uUserObjects.h"
+
+class QGestureEvent;
+
+enum TMapInteractionMode { mimPan, mimAddWaypoint, mimMeasure, mimArea };
+
+// Paints the recorded track, the waypoints and the current-position marker.
+class TOverlayRenderer
+{
+public:
+    TOverlayRenderer(TWaypointManager *AWaypointMgr, TTrackRecorder *ATracker);
+
+    void Render(QPainter &ACanvas, const TMapViewport &AViewport);
+    void UpdatePosition(const TTrackPoint &APoint);
+
+    bool ShowWaypoints() const { return FShowWaypoints; }
+    void SetShowWaypoints(bool AValue) { FShowWaypoints = AValue; }
+    bool ShowTrack() const { return FShowTrack; }
+    void SetShowTrack(bool AValue) { FShowTrack = AValue; }
+    bool HasPosition() const { return FHasPosition; }
+    TGeoPoint CurrentPos() const { return FCurrentPos; }
+
+private:
+    void RenderTrack(QPainter &ACanvas, const TMapViewport &AViewport);
+    void RenderWaypoints(QPainter &ACanvas, const TMapViewport &AViewport);
+    void RenderPosition(QPainter &ACanvas, const TMapViewport &AViewport);
+
+    TWaypointManager *FWaypointMgr;
+    TTrackRecorder *FTracker;
+    bool FShowWaypoints = true;
+    bool FShowTrack = true;
+    TGeoPoint FCurrentPos;
+    bool FHasPosition = false;
+};
+
+using TWaypointAddedEvent = std::function<void(TWaypoint *AWaypoint)>;
+
+using TMapTapEvent = std::function<void(const TGeoPoint &AGeoPoint)>;
+using TZoomChangedEvent = std::function<void(int AZoom)>;
+using TCenterChangedEvent = std::function<void(const TGeoPoint &ACenter)>;
+using TShowContextMenuEvent = std::function<void(const TGeoPoint &APoint)>;
+
+class TMapControl : public QWidget
+{
+    Q_OBJECT
+public:
+    // ACacheDir: the disk layer's root; empty means the default under the temporary folder.
+    explicit TMapControl(QWidget *AOwner = nullptr, const QString &ACacheDir = QString());
+    ~TMapControl() override;
+
+    void ZoomIn();
+    void ZoomOut();
+    void FlyTo(const TGeoPoint &APoint, int ATargetZoom = 0);
+    void ReloadTiles();
+    void SetCacheLimits(int AMemMB, int ADiskMB);
+    void SetCacheMode(TCacheMode AMode);
+    void SetHillshade(bool AVisible, double AOpacity);
+
+    void CenterOnGPS();
+    void StartTracking();
+    void StopTracking();
+    bool IsTracking() const;
+    bool ExportTrackAsGPX(const QString &AFileName);
+    TWaypoint *AddWaypoint(const TGeoPoint &APos, const QString &AName);
+    void RemoveWaypoint(TWaypoint *AWaypoint);
+    int LoadGPX(const QString &AFileName);
+    void SaveWaypointsGPX(const QString &AFileName);
+    void ClearMeasurePoints();
+    void CompleteAreaPolygon();
+    void GPSLocationChanged(const TTrackPoint &APoint);
+
+    TUserObjectManager *UserLayer() const { return FUserLayer.get(); }
+    TTrackRecorder *Tracker() const { return FTracker.get(); }
+    TWaypointManager *WaypointMgr() const { return FWaypointMgr.get(); }
+    TGPSServiceBase *GPSService() const { return FGPSService.get(); }
+    TMeasureTool *MeasureTool() const { return FMeasureTool.get(); }
+    TAreaMeasureTool *AreaTool() const { return FAreaTool.get(); }
+    TOverlayRenderer *Overlay() const { return FOverlay.get(); }
+    TWaypointAddedEvent OnWaypointAdded;
+
+    // Properties.
+    int Zoom() const;
+    void SetZoom(int AZoom);
+    TGeoPoint Center() const;
+    void SetCenter(const TGeoPoint &ACenter);
+    TMapSource MapSource() const;
+    void SetMapSource(const TMapSource &ASource);
+    TMapInteractionMode InteractionMode() const { return FInteractionMode; }
+    void SetInteractionMode(TMapInteractionMode AMode) { FInteractionMode = AMode; }
+    bool ShowScaleBar() const { return FShowScaleBar; }
+    void SetShowScaleBar(bool AValue);
+    TMapViewport *Viewport() const { return FViewport.get(); }
+    TTileDownloader *Downloader() const { return FDownloader.get(); }
+    TTileCacheManager *CacheManager() const { return FCacheManager.get(); }
+    TGeoPoint LongTapPoint() const { return FLongTapPoint; }
+
+    TMapTapEvent OnMapTap;
+    TZoomChangedEvent OnZoomChanged;
+    TCenterChangedEvent OnCenterChanged;
+    TShowContextMenuEvent OnShowContextMenu;
+
+    // Milliseconds of a monotonic clock; tests put a clock of their own in place.
+    void SetClock(std::function<qint64()> AClock) { FClock = std::move(AClock); }
+
+    // Touch gestures, as delivered by the gesture events (positions in control coordinates).
+    void GestureZoom(Qt::GestureState AState, double ADistance);
+    void GesturePan(Qt::GestureState AState, const QPointF &ALocation);
+    void GestureLongTap(Qt::GestureState AState, const QPointF &ALocation);
+    void GestureDoubleTap(const QPointF &ALocation);
+
+    static Qt::GestureType DoubleTapGestureType();
+
+protected:
+    bool event(QEvent *AEvent) override;
+    void paintEvent(QPaintEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseMoveEvent(QMouseEvent *AEvent) override;
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    void wheelEvent(QWheelEvent *AEvent) override;
+
+private:
+    void CreateComponents(const QString &ACacheDir);
+    void ViewportInvalidated();
+    bool GestureEvent(QGestureEvent *AEvent);
+    void Repaint() { update(); }
+    qint64 Now() const;
+    void SingleClick(const QPointF &AScreen, const TGeoPoint &AGeo);
+
+    // Owned parts, freed in reverse order of declaration (user layer first, cache manager last).
+    std::unique_ptr<TTileCacheManager> FCacheManager;
+    std::unique_ptr<TTileDownloader> FDownloader;
+    std::unique_ptr<TMapViewport> FViewport;
+    std::unique_ptr<TWaypointManager> FWaypointMgr;
+    std::unique_ptr<TGPSServiceBase> FGPSService;
+    std::unique_ptr<TTrackRecorder> FTracker;
+    std::unique_ptr<TOverlayRenderer> FOverlay;
+    std::unique_ptr<TMeasureTool> FMeasureTool;
+    std::unique_ptr<TAreaMeasureTool> FAreaTool;
+    std::unique_ptr<TUserObjectManager> FUserLayer;
+
+    TMapInteractionMode FInteractionMode = mimPan;
+    qint64 FLastTapTime = 0;
+    QPointF FMouseDownPoint;
+    bool FIsMouseDown = false;
+    bool FHasMoved = false;
+    bool FMouseFromTouch = false;
+    qint64 FMouseDownTime = 0;
+    bool FShowScaleBar = true;
+    QRectF FLastMeasureBinRect;
+    QPointF FLastMeasurePointScreen;
+    QRectF FLastAreaBinRect;
+    QPointF FLastAreaPointScreen;
+    TGeoPoint FLongTapPoint;
+    QPointF FGesturePanStart;
+    std::function<qint64()> FClock;
+};

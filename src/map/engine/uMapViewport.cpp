@@ -1,0 +1,551 @@
+#include "uMapViewport.h"
+
+#include "Numbers.h"
+
+#include <QFont>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPen>
+#include <QRegion>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kMaxLat = 85.05112878;
+constexpr double kTileSize = 256.0;
+constexpr int kMinZoom = 1;
+constexpr int kMaxZoom = 19;
+// The picture cache keeps a few screens' worth of tiles while the user pans at one zoom.
+constexpr int kMinBitmapCapacity = 64;
+constexpr int kScreensKept = 3;
+
+struct TileXY {
+    double x;
+    double y;
+};
+
+// Fractional tile position in double precision. Single precision is not enough from zoom 17 on
+// (2^19 tiles leave 1/32 of a tile, 8 pixels, of resolution), which would open seams between
+// tiles and make overlays jump while panning.
+TileXY tileXY(const TGeoPoint &p, int zoom)
+{
+    const double n = std::ldexp(1.0, zoom);
+    const double lat = std::clamp(p.Lat, -kMaxLat, kMaxLat) * M_PI / 180.0;
+    return {(p.Lon + 180.0) / 360.0 * n, (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0 * n};
+}
+
+double tileYToLat(double ty, double n)
+{
+    return std::atan(std::sinh(M_PI * (1.0 - 2.0 * ty / n))) * 180.0 / M_PI;
+}
+
+int tileIndex(double v, int n)
+{
+    const double t = std::trunc(v);
+    if (!(t >= 0))   // also NaN
+        return 0;
+    if (t > n - 1)
+        return n - 1;
+    return int(t);
+}
+
+const QColor kBackground(0xD3, 0xD3, 0xD3);
+const QColor kPlaceholderFill(0xF5, 0xF5, 0xF5);
+const QColor kPlaceholderLine(0xC0, 0xC0, 0xC0);
+
+bool isOpaque(const QImage &img)
+{
+    if (!img.hasAlphaChannel())
+        return true;
+    const QImage argb = img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied
+                            ? img
+                            : img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+TMapSource defaultSource()
+{
+    return MapSourceTable().value(mstOSMStandard);
+}
+
+} // namespace
+
+TMapViewport::TMapViewport(TTileDownloader *ADownloader)
+    : FDownloader(ADownloader), FSource(defaultSource())
+{
+    FState.Center = TGeoPoint::Create(55.7558, 37.6173);
+    FState.Zoom = 10;
+    FState.Rotation = 0;
+    FState.ScreenSize = QSizeF(800, 600);
+    if (FDownloader) {
+        FDownloader->OnTileReady = [this](const TTileCoord &t, const QByteArray &d, const QString &sourceDir) {
+            TileArrivedFrom(t, d, sourceDir);
+        };
+        FDownloader->OnTileError = [this](const TTileCoord &t, const QString &e) { TileFailed(t, e); };
+    }
+}
+
+TMapViewport::~TMapViewport()
+{
+    if (FDownloader) {
+        FDownloader->OnTileReady = nullptr;
+        FDownloader->OnTileError = nullptr;
+    }
+    QMutexLocker lock(&FBitmapLock);
+    FBitmapCache.clear();
+}
+
+// ---------------------------------------------------------------- projection
+
+QPointF TMapViewport::GeoToScreen(const TGeoPoint &APoint) const
+{
+    const TileXY p = tileXY(APoint, FState.Zoom);
+    const TileXY c = tileXY(FState.Center, FState.Zoom);
+    return QPointF((p.x - c.x) * kTileSize + FState.ScreenSize.width() / 2.0,
+                   (p.y - c.y) * kTileSize + FState.ScreenSize.height() / 2.0);
+}
+
+TGeoPoint TMapViewport::ScreenToGeo(const QPointF &AScreen) const
+{
+    const double n = std::ldexp(1.0, FState.Zoom);
+    const TileXY c = tileXY(FState.Center, FState.Zoom);
+    const double tx = c.x + (AScreen.x() - FState.ScreenSize.width() / 2.0) / kTileSize;
+    const double ty = c.y + (AScreen.y() - FState.ScreenSize.height() / 2.0) / kTileSize;
+    return TGeoPoint::Create(tileYToLat(ty, n), tx / n * 360.0 - 180.0);
+}
+
+QRectF TMapViewport::TileScreenRect(const TTileCoord &ATile) const
+{
+    // The tile's north-west corner on screen: the same point GeoToScreen(TileToGeo(tile)) gives,
+    // without the round trip through degrees.
+    const TileXY c = tileXY(FState.Center, ATile.Z);
+    return QRectF((ATile.X - c.x) * kTileSize + FState.ScreenSize.width() / 2.0,
+                  (ATile.Y - c.y) * kTileSize + FState.ScreenSize.height() / 2.0, kTileSize, kTileSize);
+}
+
+// ---------------------------------------------------------------- tiles
+
+QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
+{
+    const int z = FState.Zoom;
+    const int n = 1 << z;
+    const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
+    // The corners through ScreenToGeo and GeoToTile, done in tile units directly.
+    auto cornerTile = [&](double sx, double sy) {
+        const TGeoPoint g = ScreenToGeo(QPointF(sx, sy));
+        const TileXY t = tileXY(g, z);
+        return std::pair<int, int>(tileIndex(t.x, n), tileIndex(t.y, n));
+    };
+    const auto [x1, y1] = cornerTile(0, 0);
+    const auto [x2, y2] = cornerTile(w, h);
+    const int minX = std::max(0, x1 - 1), minY = std::max(0, y1 - 1);
+    const int maxX = std::min(n - 1, x2 + 1), maxY = std::min(n - 1, y2 + 1);
+    const int midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
+
+    QVector<TVisibleTile> result;
+    if (maxX >= minX && maxY >= minY)
+        result.reserve((maxX - minX + 1) * (maxY - minY + 1));
+    for (int y = minY; y <= maxY; ++y) {
+        for (int x = minX; x <= maxX; ++x) {
+            TVisibleTile vt;
+            vt.Tile = TTileCoord::Create(x, y, z);
+            vt.DestRect = TileScreenRect(vt.Tile);
+            vt.Priority = std::abs(x - midX) + std::abs(y - midY);
+            // A tile whose picture is held needs nothing from the downloader: asking would only
+            // hand back bytes that are already decoded (and on a pan step, for every tile on
+            // screen, cost a cache look-up each).
+            if (FDownloader && !HasBitmap(vt.Tile)) {
+                QByteArray data;
+                if (FDownloader->Request(vt.Tile, FSource, vt.Priority, data)) {
+                    vt.Data = data;
+                    vt.Loaded = true;
+                }
+            }
+            result.append(vt);
+        }
+    }
+    FLastVisibleCount = result.size();
+    return result;
+}
+
+void TMapViewport::RefreshTiles()
+{
+    const QVector<TVisibleTile> tiles = GetVisibleTiles();
+    QMutexLocker lock(&FBitmapLock);
+    ++FFrame;
+    for (const TVisibleTile &t : tiles)
+        if (t.Loaded)
+            DecodeTile(t.Tile, t.Data);
+    TrimBitmapCache();
+}
+
+void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
+{
+    if (ABytes.isEmpty())
+        return;
+    QMutexLocker lock(&FBitmapLock);
+    const quint64 key = BitmapKey(ATile);
+    auto it = FBitmapCache.find(key);
+    if (it != FBitmapCache.end()) {
+        // A pan step hands back the same bytes of every tile on screen: keep the picture.
+        const QByteArray &held = it->Bytes;
+        if (held.size() == ABytes.size()
+            && (held.constData() == ABytes.constData() || held == ABytes)) {
+            it->LastUsed = FFrame;
+            return;
+        }
+    }
+    QImage picture = QImage::fromData(ABytes);   // PNG or JPEG, told apart by content
+    ++FDecodeCount;
+    if (picture.isNull())
+        return;   // undecodable: the cache stays as it was
+    // One pixel format for every tile, the one the raster painter blits fastest; a picture with
+    // an alpha channel whose pixels are all opaque is drawn as an opaque one.
+    const QImage::Format want = picture.hasAlphaChannel() && !isOpaque(picture) ? QImage::Format_ARGB32_Premultiplied
+                                                                                : QImage::Format_RGB32;
+    if (picture.format() != want)
+        picture.convertTo(want);
+    TBitmapEntry entry;
+    entry.Picture = std::move(picture);
+    entry.Bytes = ABytes;
+    entry.LastUsed = FFrame;
+    FBitmapCache.insert(key, std::move(entry));
+}
+
+int TMapViewport::BitmapCapacity() const
+{
+    return std::max(kMinBitmapCapacity, kScreensKept * FLastVisibleCount);
+}
+
+void TMapViewport::TrimBitmapCache()
+{
+    QMutexLocker lock(&FBitmapLock);
+    const int capacity = BitmapCapacity();
+    while (FBitmapCache.size() > capacity) {
+        auto oldest = FBitmapCache.end();
+        for (auto it = FBitmapCache.begin(); it != FBitmapCache.end(); ++it)
+            if (oldest == FBitmapCache.end() || it->LastUsed < oldest->LastUsed)
+                oldest = it;
+        // Pictures used in the current frame are on screen: never drop those.
+        if (oldest == FBitmapCache.end() || oldest->LastUsed >= FFrame)
+            break;
+        FBitmapCache.erase(oldest);
+    }
+}
+
+void TMapViewport::ClearBitmapCache()
+{
+    {
+        QMutexLocker lock(&FBitmapLock);
+        FBitmapCache.clear();
+    }
+    if (FDownloader)
+        FDownloader->ClearQueue();
+}
+
+int TMapViewport::BitmapCount() const
+{
+    QMutexLocker lock(&FBitmapLock);
+    return FBitmapCache.size();
+}
+
+bool TMapViewport::HasBitmap(const TTileCoord &ATile) const
+{
+    QMutexLocker lock(&FBitmapLock);
+    auto it = FBitmapCache.constFind(BitmapKey(ATile));
+    return it != FBitmapCache.constEnd() && !it->Picture.isNull();
+}
+
+void TMapViewport::TileArrived(const TTileCoord &ATile, const QByteArray &AData)
+{
+    TileArrivedFrom(ATile, AData, FSource.CacheDir);
+}
+
+void TMapViewport::TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QString &ACacheDir)
+{
+    // Tiles of another zoom or of the previous source are already in the tile cache under their
+    // own source; drawing them here would put the wrong map on screen.
+    if (ATile.Z != FState.Zoom || ACacheDir != FSource.CacheDir)
+        return;
+    {
+        QMutexLocker lock(&FBitmapLock);
+        DecodeTile(ATile, AData);
+        TrimBitmapCache();
+    }
+    Invalidate();
+}
+
+void TMapViewport::TileFailed(const TTileCoord &, const QString &)
+{
+}
+
+// ---------------------------------------------------------------- painting
+
+void TMapViewport::Render(QPainter &ACanvas)
+{
+    const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
+    ACanvas.save();
+    ACanvas.setOpacity(1.0);
+    ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    ACanvas.setRenderHint(QPainter::Antialiasing, false);
+
+    const QVector<TVisibleTile> tiles = GetVisibleTiles();
+    {
+        QMutexLocker lock(&FBitmapLock);
+        ++FFrame;
+        // Which picture goes where. Opaque pictures and placeholders hide the background, so the
+        // light-grey ground is filled only where neither lies (outside the world, mostly): the
+        // picture is the same as filling the whole screen first, at a fraction of the cost.
+        struct Cell {
+            const TVisibleTile *Tile;
+            const QImage *Picture;
+            QRect Whole;   // the picture's pixels on screen
+        };
+        QVarLengthArray<Cell, 128> cells;
+        QRect grid;          // all tile cells together (they form one rectangle)
+        bool opaque = true;  // every cell hides what lies under it
+        for (const TVisibleTile &t : tiles) {
+            auto it = FBitmapCache.find(BitmapKey(t.Tile));
+            const QImage *pic = (it != FBitmapCache.end() && !it->Picture.isNull()) ? &it->Picture : nullptr;
+            if (pic)
+                it->LastUsed = FFrame;
+            // Whole pixels: neighbouring tiles lie exactly 256 apart and meet without seams.
+            const QRect whole(QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))),
+                              QSize(int(kTileSize), int(kTileSize)));
+            cells.append({&t, pic, whole});
+            grid |= whole;
+            if (pic && pic->hasAlphaChannel())
+                opaque = false;
+        }
+        const QRect screen(0, 0, int(std::ceil(w)), int(std::ceil(h)));
+        if (opaque && !grid.isEmpty()) {
+            // pictures and placeholders fill their cells exactly
+            for (const QRect &r : QRegion(screen).subtracted(QRegion(grid)))
+                ACanvas.fillRect(r, kBackground);
+        } else {
+            ACanvas.fillRect(screen, kBackground);
+        }
+
+        const QPen placeholderPen(kPlaceholderLine, 0.5);
+        for (const Cell &c : cells) {
+            if (c.Picture) {
+                if (c.Picture->width() == int(kTileSize) && c.Picture->height() == int(kTileSize))
+                    ACanvas.drawImage(c.Whole.topLeft(), *c.Picture);
+                else
+                    ACanvas.drawImage(c.Whole, *c.Picture);
+            } else {
+                // on the same whole-pixel cell a picture would take
+                ACanvas.fillRect(c.Whole, kPlaceholderFill);
+                ACanvas.setPen(placeholderPen);
+                ACanvas.setBrush(Qt::NoBrush);
+                ACanvas.drawRect(QRectF(c.Whole));
+                if (c.Tile->Loaded && !c.Tile->Data.isEmpty())
+                    DecodeTile(c.Tile->Tile, c.Tile->Data);   // drawn on the next paint
+            }
+        }
+        TrimBitmapCache();
+    }
+
+    if (FShowHillshade)
+        RenderHillshade(ACanvas);
+    if (FShowScaleBar)
+        RenderScaleBar(ACanvas);
+    RenderAttribution(ACanvas);
+    ACanvas.restore();
+}
+
+void TMapViewport::RenderHillshade(QPainter &ACanvas)
+{
+    const int alpha = int(std::lround(FHillshadeOpacity * 255.0));
+    ACanvas.fillRect(QRectF(QPointF(0, 0), FState.ScreenSize), QColor(0, 0, 0, alpha));
+}
+
+double TMapViewport::ScaleBarMeters(double *ABarPixels) const
+{
+    const double m = MetersPerPixel(FState.Zoom, FState.Center.Lat);
+    static const double steps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+    double len = 1;
+    for (double v : steps) {
+        if (v / m > 120)
+            break;
+        len = v;
+    }
+    for (double v : steps) {
+        v *= 1000;
+        if (v / m > 120)
+            break;
+        len = v;
+    }
+    if (ABarPixels)
+        *ABarPixels = len / m;
+    return len;
+}
+
+QString TMapViewport::ScaleBarText(double AMeters)
+{
+    return AMeters >= 1000 ? Numbers::fmt("%.0f км", AMeters / 1000) : Numbers::fmt("%.0f м", AMeters);
+}
+
+void TMapViewport::RenderScaleBar(QPainter &ACanvas)
+{
+    double bar = 0;
+    const double len = ScaleBarMeters(&bar);
+    const double y0 = FState.ScreenSize.height() - 32;
+    ACanvas.save();
+    ACanvas.setRenderHint(QPainter::Antialiasing, true);
+    ACanvas.setOpacity(0.4);
+    ACanvas.fillRect(QRectF(QPointF(41, y0 + 1), QPointF(41 + bar, y0 + 7)), QColor(0, 0, 0, 0x88));
+    ACanvas.setOpacity(1.0);
+    const QRectF barRect(QPointF(40, y0), QPointF(40 + bar, y0 + 6));
+    ACanvas.fillRect(barRect, Qt::white);
+    ACanvas.setPen(QPen(Qt::black, 1.5));
+    ACanvas.setBrush(Qt::NoBrush);
+    ACanvas.drawRect(barRect);
+    QFont font = ACanvas.font();
+    font.setPixelSize(10);
+    ACanvas.setFont(font);
+    ACanvas.setPen(Qt::black);
+    ACanvas.drawText(QRectF(QPointF(40, y0 + 8), QPointF(80 + bar, y0 + 24)),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ScaleBarText(len));
+    ACanvas.restore();
+}
+
+void TMapViewport::RenderAttribution(QPainter &ACanvas)
+{
+    if (FSource.Attribution.isEmpty())
+        return;
+    const QString text = QStringLiteral("© ") + FSource.Attribution;
+    const double W = FState.ScreenSize.width(), H = FState.ScreenSize.height();
+    const double w = std::min(300.0, W - 8);
+    const QRectF box(QPointF(W - w - 4, H - 18), QPointF(W - 4, H - 2));
+    ACanvas.save();
+    ACanvas.setOpacity(0.8);
+    ACanvas.fillRect(box, QColor(0xFF, 0xFF, 0xFF, 0xCC));
+    ACanvas.setOpacity(1.0);
+    QFont font = ACanvas.font();
+    font.setPixelSize(9);
+    ACanvas.setFont(font);
+    ACanvas.setPen(QColor(0x69, 0x69, 0x69));
+    ACanvas.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    ACanvas.restore();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TMapViewport::Invalidate()
+{
+    if (OnInvalidate)
+        OnInvalidate();
+}
+
+void TMapViewport::SetZoom(int AZoom, bool)
+{
+    const int z = std::clamp(AZoom, kMinZoom, kMaxZoom);
+    if (z == FState.Zoom)
+        return;
+    FState.Zoom = z;
+    ClearBitmapCache();
+    RefreshTiles();
+    Invalidate();
+}
+
+void TMapViewport::ZoomIn()
+{
+    SetZoom(FState.Zoom + 1);
+}
+
+void TMapViewport::ZoomOut()
+{
+    SetZoom(FState.Zoom - 1);
+}
+
+void TMapViewport::SetCenter(const TGeoPoint &APoint)
+{
+    FState.Center = APoint;
+    Invalidate();
+}
+
+void TMapViewport::PanTo(const TGeoPoint &APoint, bool)
+{
+    SetCenter(APoint);
+    RefreshTiles();
+}
+
+void TMapViewport::StartPan(const QPointF &AScreenPoint)
+{
+    FPanStart = AScreenPoint;
+    FPanStartCenter = FState.Center;
+    FIsPanning = true;
+}
+
+void TMapViewport::UpdatePan(const QPointF &AScreenPoint)
+{
+    if (!FIsPanning)
+        return;
+    const double n = std::ldexp(1.0, FState.Zoom);
+    const double dx = (FPanStart.x() - AScreenPoint.x()) / kTileSize;
+    const double dy = (FPanStart.y() - AScreenPoint.y()) / kTileSize;
+    const TileXY t = tileXY(FPanStartCenter, FState.Zoom);
+    const double lat = std::clamp(tileYToLat(t.y + dy, n), -kMaxLat, kMaxLat);
+    const double lon = NormalizeLon((t.x + dx) / n * 360.0 - 180.0);
+    FState.Center = TGeoPoint::Create(lat, lon);
+    RefreshTiles();
+    Invalidate();
+}
+
+void TMapViewport::EndPan()
+{
+    FIsPanning = false;
+}
+
+void TMapViewport::StartPinch(double ADistance)
+{
+    FPinchStart = ADistance;
+    FPinchZoom = FState.Zoom;
+}
+
+void TMapViewport::UpdatePinch(double ADistance)
+{
+    if (FPinchStart < 1)
+        return;
+    // Each doubling of the finger distance is one level; halves go to the even neighbour.
+    const double levels = std::nearbyint(std::log2(ADistance / FPinchStart));
+    if (!std::isfinite(levels))
+        return;
+    SetZoom(FPinchZoom + int(std::clamp(levels, -64.0, 64.0)));
+}
+
+void TMapViewport::Tap(const QPointF &)
+{
+}
+
+void TMapViewport::SetMapSource(const TMapSource &ASource)
+{
+    FSource = ASource;
+    ClearBitmapCache();
+    RefreshTiles();
+    Invalidate();
+}
+
+void TMapViewport::SetHillshade(bool AVisible, double AOpacity)
+{
+    FShowHillshade = AVisible;
+    FHillshadeOpacity = std::clamp(AOpacity, 0.0, 1.0);
+    Invalidate();
+}
+
+void TMapViewport::Resize(double AWidth, double AHeight)
+{
+    FState.ScreenSize = QSizeF(AWidth, AHeight);
+    RefreshTiles();
+    Invalidate();
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The map's camera and base-layer painter: centre, zoom and screen size; the Web-Mercator
+// projection between geographic points and screen pixels; the tiles that cover the screen and
+// their decoded pictures; painting of tiles, shading veil, scale bar and attribution.
+#include "uGeoMath.h"
+#include "uTileDownloader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QPointF>
+#include <QRecursiveMutex>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class QPainter;
+
+struct TViewportState {
+    TGeoPoint Center;
+    int Zoom = 10;
+    double Rotation = 0;   // the map is never rotated
+    QSizeF ScreenSize{800, 600};
+};
+
+struct TVisibleTile {
+    TTileCoord Tile;
+    QRectF DestRect;
+    QByteArray Data;       // empty when the bytes are not at hand now
+    bool Loaded = false;   // Data came from the cache on this request
+    int Priority = 0;
+};
+
+using TViewportInvalidateEvent = std::function<void()>;
+
+class TMapViewport
+{
+public:
+    explicit TMapViewport(TTileDownloader *ADownloader);
+    ~TMapViewport();
+    TMapViewport(const TMapViewport &) = delete;
+    TMapViewport &operator=(const TMapViewport &) = delete;
+
+    // Painting (the painter covers the whole screen, origin top-left).
+    void Render(QPainter &ACanvas);
+    void RenderAttribution(QPainter &ACanvas);
+    void RenderScaleBar(QPainter &ACanvas);
+
+    // Projection.
+    QPointF GeoToScreen(const TGeoPoint &APoint) const;
+    TGeoPoint ScreenToGeo(const QPointF &AScreen) const;
+    QRectF TileScreenRect(const TTileCoord &ATile) const;
+
+    // Navigation.
+    void SetCenter(const TGeoPoint &APoint);
+    void SetZoom(int AZoom, bool AAnimate = false);
+    void ZoomIn();
+    void ZoomOut();
+    void PanTo(const TGeoPoint &APoint, bool AAnimated = false);
+    void StartPan(const QPointF &AScreenPoint);
+    void UpdatePan(const QPointF &AScreenPoint);
+    void EndPan();
+    void StartPinch(double ADistance);
+    void UpdatePinch(double ADistance);
+    void Tap(const QPointF &AScreenPoint);
+
+    void SetMapSource(const TMapSource &ASource);
+    TMapSource GetMapSource() const { return FSource; }
+    void SetHillshade(bool AVisible, double AOpacity);
+    void Resize(double AWidth, double AHeight);
+
+    // Tiles.
+    QVector<TVisibleTile> GetVisibleTiles();
+    void RefreshTiles();
+    void ClearBitmapCache();
+    static QString TileKey(const TTileCoord &ATile) { return ATile.ToKey(); }
+    // The picture map's key: the same zoom, x and y as TileKey, packed into one number.
+    static quint64 BitmapKey(const TTileCoord &ATile)
+    {
+        return (quint64(quint32(ATile.Z)) << 48) ^ (quint64(quint32(ATile.X)) << 24) ^ quint64(quint32(ATile.Y));
+    }
+
+    // Properties.
+    const TViewportState &State() const { return FState; }
+    TGeoPoint Center() const { return FState.Center; }
+    int Zoom() const { return FState.Zoom; }
+    QSizeF ScreenSize() const { return FState.ScreenSize; }
+    TViewportInvalidateEvent OnInvalidate;
+    bool ShowScaleBar() const { return FShowScaleBar; }
+    void SetShowScaleBar(bool AValue) { FShowScaleBar = AValue; }
+    bool ShowHillshade() const { return FShowHillshade; }
+    double HillshadeOpacity() const { return FHillshadeOpacity; }
+    bool IsPanning() const { return FIsPanning; }
+    TTileDownloader *Downloader() const { return FDownloader; }
+
+    // What the picture cache holds (for the control's diagnostics and the tests).
+    int BitmapCount() const;
+    bool HasBitmap(const TTileCoord &ATile) const;
+    int BitmapCapacity() const;
+    qint64 DecodeCount() const { return FDecodeCount; }
+
+    // Scale bar choice: the length in metres and the bar in pixels for the current view.
+    double ScaleBarMeters(double *ABarPixels = nullptr) const;
+    static QString ScaleBarText(double AMeters);
+
+    // Downloader handlers (user-interface thread).
+    void TileArrived(const TTileCoord &ATile, const QByteArray &AData);
+    void TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QString &ASourceDir);
+    void TileFailed(const TTileCoord &ATile, const QString &AError);
+
+private:
+    struct TBitmapEntry {
+        QImage Picture;
+        QByteArray Bytes;     // what it was decoded from: the same bytes are never decoded twice
+        quint64 LastUsed = 0; // frame stamp of the last draw or decode
+    };
+
+    void DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes);
+    void RenderHillshade(QPainter &ACanvas);
+    void TrimBitmapCache();
+    void Invalidate();
+
+    TViewportState FState;
+    TTileDownloader *FDownloader;
+    TMapSource FSource;
+    QHash<quint64, TBitmapEntry> FBitmapCache;
+    mutable QRecursiveMutex FBitmapLock;
+    quint64 FFrame = 0;
+    int FLastVisibleCount = 0;
+    qint64 FDecodeCount = 0;
+
+    QPointF FPanStart;
+    TGeoPoint FPanStartCenter;
+    bool FIsPanning = false;
+    double FPinchStart = 0;
+    int FPinchZoom = 0;
+
+    bool FShowScaleBar = true;
+    bool FShowHillshade = false;
+    double FHillshadeOpacity = 0.5;
+};

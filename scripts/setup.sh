@@ -29,6 +29,8 @@ kv_install_packages() {
 }
 
 kv_build() {
+  # compiler cache keyed on paths relative to the checkout (see CMakeLists.txt)
+  export CCACHE_BASEDIR="$ROOT"
   local jobs
   jobs="$(nproc 2>/dev/null || echo 2)"
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then

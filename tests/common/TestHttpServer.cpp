@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QEventLoop>
+#include <future>
 #include <QTimer>
 
 class TestHttpServerWorker : public QObject
@@ -105,24 +106,26 @@ private:
 
 TestHttpServer::TestHttpServer()
 {
-    FThread = new QThread;
-    FThread->setObjectName(QStringLiteral("TestHttpServer"));
-    FWorker = new TestHttpServerWorker(this);
-    FWorker->moveToThread(FThread);
-    FThread->start();
-    QMetaObject::invokeMethod(FWorker, [this] { FPort = FWorker->listen(); }, Qt::BlockingQueuedConnection);
+    FClock.start();
+    // A plain thread with its own event loop (Qt adopts it); its start and join are visible to
+    // the thread sanitizer, unlike calls queued through Qt.
+    std::promise<void> ready;
+    FThread = std::thread([this, &ready] {
+        QEventLoop loop;
+        TestHttpServerWorker worker(this);
+        FPort = worker.listen();
+        FLoop = &loop;
+        ready.set_value();
+        loop.exec();
+        worker.stop();
+    });
+    ready.get_future().wait();
 }
 
 TestHttpServer::~TestHttpServer()
 {
-    QMetaObject::invokeMethod(FWorker, [this] {
-        FWorker->stop();
-        delete FWorker;
-        FWorker = nullptr;
-    }, Qt::BlockingQueuedConnection);
-    FThread->quit();
-    FThread->wait();
-    delete FThread;
+    QMetaObject::invokeMethod(FLoop, "quit", Qt::QueuedConnection);
+    FThread.join();
 }
 
 QString TestHttpServer::baseUrl() const
@@ -132,44 +135,51 @@ QString TestHttpServer::baseUrl() const
 
 void TestHttpServer::route(const QString &prefix, Handler handler)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FRoutes.prepend({prefix, std::move(handler)});
 }
 
 void TestHttpServer::setDelayMs(int ms)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FDelayMs = ms;
 }
 
 int TestHttpServer::requestCount() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return int(FPaths.size());
 }
 
 int TestHttpServer::requestCount(const QString &path) const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return int(FPaths.count(path));
 }
 
 QStringList TestHttpServer::paths() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return FPaths;
+}
+
+QList<qint64> TestHttpServer::arrivalsMs() const
+{
+    std::lock_guard guard(FLock);
+    return FArrivals;
 }
 
 QByteArray TestHttpServer::lastHeader(const QByteArray &lowerName) const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return FLastHeaders.value(lowerName);
 }
 
 void TestHttpServer::resetLog()
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FPaths.clear();
+    FArrivals.clear();
     FLastHeaders.clear();
 }
 
@@ -209,8 +219,9 @@ TestHttpServer::Response TestHttpServer::answer(const Request &req, int *delayMs
 {
     Handler handler;
     {
-        QMutexLocker guard(&FLock);
+        std::lock_guard guard(FLock);
         FPaths.append(req.path);
+        FArrivals.append(FClock.elapsed());
         FLastHeaders = req.headers;
         *delayMs = FDelayMs;
         for (const auto &r : std::as_const(FRoutes)) {

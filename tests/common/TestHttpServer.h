@@ -13,14 +13,16 @@
 // Other paths answer 404 unless a handler was added with `route`.
 // setDelayMs delays every answer (the connection stays open meanwhile).
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <thread>
 
-class QThread;
+class QEventLoop;
 class TestHttpServerWorker;
 
 class TestHttpServer
@@ -54,6 +56,7 @@ public:
     int requestCount() const;
     int requestCount(const QString &path) const;
     QStringList paths() const;              // every request's path, in arrival order
+    QList<qint64> arrivalsMs() const;       // when each request arrived, ms since the server started
     QByteArray lastHeader(const QByteArray &lowerName) const;
     void resetLog();
 
@@ -67,12 +70,14 @@ private:
     friend class TestHttpServerWorker;
     Response answer(const Request &req, int *delayMs);
 
-    QThread *FThread = nullptr;
-    TestHttpServerWorker *FWorker = nullptr;
+    std::thread FThread;
+    QEventLoop *FLoop = nullptr;
     quint16 FPort = 0;
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
     QList<QPair<QString, Handler>> FRoutes;
     QStringList FPaths;
+    QList<qint64> FArrivals;
+    QElapsedTimer FClock;
     QHash<QByteArray, QByteArray> FLastHeaders;
     int FDelayMs = 0;
 };

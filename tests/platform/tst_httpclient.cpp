@@ -4,7 +4,13 @@
 #include "TestSupport.h"
 #include <QElapsedTimer>
 #include <QThread>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QtTest>
+#include <thread>
 
 class TestHttpClient : public QObject
 {
@@ -20,6 +26,7 @@ private slots:
     void asyncCallsBackOnItsThread();
     void serviceTableRoutesToLoopback();
     void blockingGetInWorkerThread();
+    void httpsChecksTheCertificate();
 };
 
 void TestHttpClient::answers_data()
@@ -166,15 +173,64 @@ void TestHttpClient::blockingGetInWorkerThread()
 {
     TestHttpServer srv;
     QList<int> statuses;
-    QThread *t = QThread::create([&] {
-        HttpClient http;   // created and used on this thread
+    std::thread t([&] {
+        HttpClient http;   // created and used on this thread (Qt adopts it)
         for (const char *p : {"/png/1/0/0", "/404/1", "/png/1/1/0"})
             statuses << http.get(QUrl(srv.url(p))).status;
     });
-    t->start();
-    QVERIFY(t->wait(10000));
-    delete t;
+    t.join();
     QCOMPARE(statuses, (QList<int>{200, 404, 200}));
+}
+
+// A loopback HTTPS server with a self-signed certificate (test fixture, made once with the openssl
+// tool, for 127.0.0.1): refused while the certificate is not trusted, answered once it is. The
+// server lives on this thread; the client's local event loop serves it.
+void TestHttpClient::httpsChecksTheCertificate()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    QFile kf(TestSupport::fixturePath("loopback-tls-key.pem"));
+    QFile cf(TestSupport::fixturePath("loopback-tls-cert.pem"));
+    QVERIFY(kf.open(QIODevice::ReadOnly) && cf.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&cf, QSsl::Pem);
+    QVERIFY(!certificate.isNull());
+    QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
+    serverConf.setLocalCertificate(certificate);
+    serverConf.setPrivateKey(QSslKey(&kf, QSsl::Rsa, QSsl::Pem));
+    serverConf.setPeerVerifyMode(QSslSocket::VerifyNone);
+
+    QSslServer server;
+    server.setSslConfiguration(serverConf);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nsecret");
+                s->disconnectFromHost();
+            });
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    const QUrl url(QString("https://127.0.0.1:%1/x").arg(server.serverPort()));
+
+    HttpClient http;
+    http.setTimeouts({3000, 3000});
+    const HttpResponse refused = http.get(url);
+    QVERIFY2(!refused.answered(), qPrintable(refused.error));
+    QVERIFY2(refused.error.startsWith(QStringLiteral("Не удалось установить защищённое соединение")), qPrintable(refused.error));
+    QVERIFY(refused.body.isEmpty());
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    HttpClient trusted;
+    const HttpResponse ok = trusted.get(url);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    QVERIFY2(ok.answered(), qPrintable(ok.error));
+    QCOMPARE(ok.body, QByteArray("secret"));
 }
 
 KV_TEST_MAIN(TestHttpClient)

@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <algorithm>
 #include <stdexcept>
 
@@ -21,7 +20,7 @@ TMemoryTileCache::TMemoryTileCache(int32_t AMaxItems, int32_t AMaxMB)
 
 bool TMemoryTileCache::TryGet(const QString &AKey, QByteArray &AData)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     auto it = FEntries.find(AKey);
     if (it == FEntries.end()) {
         AData = QByteArray();
@@ -34,7 +33,7 @@ bool TMemoryTileCache::TryGet(const QString &AKey, QByteArray &AData)
 
 void TMemoryTileCache::Put(const QString &AKey, const QByteArray &AData)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     while ((FEntries.size() >= FMaxItems || FCurrentBytes + AData.size() > FMaxBytes) && !FEntries.isEmpty())
         EvictOldest();
     auto it = FEntries.find(AKey);
@@ -63,7 +62,7 @@ void TMemoryTileCache::EvictOldest()
 
 void TMemoryTileCache::Invalidate(const QString &AKey)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     auto it = FEntries.find(AKey);
     if (it == FEntries.end())
         return;
@@ -73,7 +72,7 @@ void TMemoryTileCache::Invalidate(const QString &AKey)
 
 void TMemoryTileCache::Clear()
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FEntries.clear();
     FCurrentBytes = 0;
 }
@@ -82,7 +81,7 @@ QString TMemoryTileCache::GetName() const { return LayerName(); }
 
 void TMemoryTileCache::SetMaxItems(int32_t AMaxItems)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FMaxItems = AMaxItems;
     while (FEntries.size() > FMaxItems && !FEntries.isEmpty())
         EvictOldest();
@@ -90,7 +89,7 @@ void TMemoryTileCache::SetMaxItems(int32_t AMaxItems)
 
 void TMemoryTileCache::SetMaxBytes(int64_t AMaxBytes)
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FMaxBytes = AMaxBytes;
     while (FCurrentBytes > FMaxBytes && !FEntries.isEmpty())
         EvictOldest();
@@ -98,25 +97,25 @@ void TMemoryTileCache::SetMaxBytes(int64_t AMaxBytes)
 
 int TMemoryTileCache::ItemCount() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return int(FEntries.size());
 }
 
 int64_t TMemoryTileCache::UsedBytes() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return FCurrentBytes;
 }
 
 int32_t TMemoryTileCache::MaxItems() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return FMaxItems;
 }
 
 int64_t TMemoryTileCache::MaxBytes() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return FMaxBytes;
 }
 
@@ -159,7 +158,7 @@ bool TDiskTileCache::TryGet(const QString &AKey, QByteArray &AData)
 {
     AData = QByteArray();
     const QString path = KeyToPath(AKey);
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     QFile f(path);
     if (!f.exists())
         return false;
@@ -184,7 +183,7 @@ void TDiskTileCache::Put(const QString &AKey, const QByteArray &AData)
         return;
     const QString path = KeyToPath(AKey);
     {
-        QMutexLocker guard(&FLock);
+        std::lock_guard guard(FLock);
         if (!EnsureDirectory(path))
             return;
     }
@@ -198,7 +197,7 @@ void TDiskTileCache::Put(const QString &AKey, const QByteArray &AData)
 void TDiskTileCache::Invalidate(const QString &AKey)
 {
     const QString path = KeyToPath(AKey);
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     QFile f(path);
     if (f.exists() && !f.remove())
         throw std::runtime_error(QStringLiteral("Не удалось удалить файл «%1»: %2")
@@ -208,7 +207,7 @@ void TDiskTileCache::Invalidate(const QString &AKey)
 
 void TDiskTileCache::Clear()
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     QDir root(FCacheDir);
     if (!root.exists())
         return;
@@ -246,7 +245,7 @@ void TDiskTileCache::TrimToSize(int32_t AMaxMB)
         qint64 mtime;
         qint64 size;
     };
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     std::vector<FileItem> files;
     QDirIterator it(FCacheDir, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -6,7 +6,7 @@
 #include "uGeoMath.h"
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -60,7 +60,7 @@ public:
 private:
     void EvictOldest();   // caller holds FLock
 
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
     QHash<QString, TMemCacheEntry> FEntries;
     int32_t FMaxItems = 0;
     int64_t FMaxBytes = 0;
@@ -94,7 +94,7 @@ private:
     static bool EnsureDirectory(const QString &APath);
 
     QString FCacheDir;
-    mutable QMutex FLock;
+    mutable std::mutex FLock;
 };
 
 class TTileCacheManager

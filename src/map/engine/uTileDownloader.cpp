@@ -1,12 +1,48 @@
 #include "uTileDownloader.h"
 #include "ServiceUrls.h"
+#include "ThreadHandoff.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
-#include <QMetaObject>
-#include <QMutexLocker>
-#include <QPointer>
+#include <QCoreApplication>
+
+// A finished download on its way from a worker to the thread that owns the downloader.
+class TTileResultEvent : public QEvent
+{
+public:
+    static QEvent::Type EventType()
+    {
+        static const int type = QEvent::registerEventType();
+        return QEvent::Type(type);
+    }
+    TTileResultEvent(const TTileRequest &ARequest, const QByteArray &AData, const QString &AError, bool AOk)
+        : QEvent(EventType()), Request(ARequest), Data(AData), Error(AError), Ok(AOk)
+    {
+    }
+    TTileRequest Request;
+    QByteArray Data;
+    QString Error;
+    bool Ok;
+};
+
+// Lives on the owner's thread; results are posted to it. Deleting it drops what is still queued.
+class TTileResultReceiver : public QObject
+{
+public:
+    explicit TTileResultReceiver(TTileDownloader *AOwner) : FOwner(AOwner) {}
+    bool event(QEvent *e) override
+    {
+        KV_HANDOFF_RECEIVE(this);   // pairs with the mark in Post
+        if (e->type() != TTileResultEvent::EventType())
+            return QObject::event(e);
+        FOwner->Deliver(static_cast<TTileResultEvent *>(e));
+        return true;
+    }
+
+private:
+    TTileDownloader *FOwner;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Sources
@@ -138,45 +174,40 @@ TMapSource MakeCustomSource(const QString &AName, const QString &AURLTemplate, i
 
 bool TTileRequestQueue::Push(const TTileRequest &AItem)
 {
-    QMutexLocker guard(&FLock);
-    while (!FShutdown && int(FItems.size()) >= FCapacity)
-        FNotFull.wait(&FLock);
+    std::unique_lock guard(FLock);
+    FNotFull.wait(guard, [this] { return FShutdown || int(FItems.size()) < FCapacity; });
     if (FShutdown)
         return false;
     FItems.push_back(AItem);
-    FNotEmpty.wakeOne();
+    FNotEmpty.notify_one();
     return true;
 }
 
 TTileRequestQueue::PopResult TTileRequestQueue::Pop(TTileRequest &AItem, int ATimeoutMs)
 {
-    QMutexLocker guard(&FLock);
-    QDeadlineTimer deadline(ATimeoutMs);
-    while (!FShutdown && FItems.empty()) {
-        if (!FNotEmpty.wait(&FLock, deadline))
-            break;
-    }
+    std::unique_lock guard(FLock);
+    FNotEmpty.wait_for(guard, std::chrono::milliseconds(ATimeoutMs), [this] { return FShutdown || !FItems.empty(); });
     if (FShutdown)
         return prShutdown;
     if (FItems.empty())
         return prTimeout;
     AItem = std::move(FItems.front());
     FItems.pop_front();
-    FNotFull.wakeOne();
+    FNotFull.notify_one();
     return prOk;
 }
 
 void TTileRequestQueue::Shutdown()
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     FShutdown = true;
-    FNotEmpty.wakeAll();
-    FNotFull.wakeAll();
+    FNotEmpty.notify_all();
+    FNotFull.notify_all();
 }
 
 int TTileRequestQueue::Count() const
 {
-    QMutexLocker guard(&FLock);
+    std::lock_guard guard(FLock);
     return int(FItems.size());
 }
 
@@ -197,6 +228,12 @@ void TDownloadWorker::Terminate()
 }
 
 void TDownloadWorker::run()
+{
+    loop();
+    KV_HANDOFF_SEND(this);   // everything this thread did is seen by whoever waited for it
+}
+
+void TDownloadWorker::loop()
 {
     // the client belongs to this thread: it is created and destroyed here
     HttpClient http;
@@ -225,7 +262,8 @@ void TDownloadWorker::run()
             FOnError(req, r.error);
         } else if (r.status == 200 && !r.body.isEmpty()) {
             if (decodesAsImage(r.body)) {
-                FCache->Put(req.Tile, req.Source.CacheDir, r.body);
+                if (FCache)
+                    FCache->Put(req.Tile, req.Source.CacheDir, r.body);
                 FOnReady(req, r.body);
             } else {
                 FOnError(req, QStringLiteral("HTTP 200: сервер прислал не изображение (%1 байт)").arg(r.body.size()));
@@ -243,7 +281,7 @@ void TDownloadWorker::run()
 // Downloader
 
 TTileDownloader::TTileDownloader(TTileCacheManager *ACache, int AWorkerCount, HttpClient::Timeouts ATimeouts)
-    : FCache(ACache), FWorkerCount(AWorkerCount), FReceiver(std::make_unique<QObject>())
+    : FCache(ACache), FWorkerCount(AWorkerCount), FReceiver(std::make_unique<TTileResultReceiver>(this))
 {
     for (int i = 0; i < AWorkerCount; ++i) {
         auto w = std::make_unique<TDownloadWorker>(
@@ -260,8 +298,10 @@ TTileDownloader::~TTileDownloader()
     for (auto &w : FWorkers)
         w->Terminate();
     FQueue.Shutdown();
-    for (auto &w : FWorkers)
+    for (auto &w : FWorkers) {
         w->wait();
+        KV_HANDOFF_RECEIVE(w.get());
+    }
     FWorkers.clear();
     // Calls queued for the receiver and not yet delivered die with it.
     FReceiver.reset();
@@ -277,7 +317,7 @@ bool TTileDownloader::Request(const TTileCoord &ATile, const TMapSource &ASource
 
     TTileRequest req;
     {
-        QMutexLocker guard(&FPendLock);
+        std::lock_guard guard(FPendLock);
         const QString key = ATile.ToKey();
         if (FPending.contains(key))
             return false;
@@ -293,32 +333,46 @@ bool TTileDownloader::Request(const TTileCoord &ATile, const TMapSource &ASource
 
 void TTileDownloader::ClearQueue()
 {
-    QMutexLocker guard(&FPendLock);
+    std::lock_guard guard(FPendLock);
     FGeneration.fetch_add(1);
     FPending.clear();
 }
 
 int TTileDownloader::PendingCount() const
 {
-    QMutexLocker guard(&FPendLock);
+    std::lock_guard guard(FPendLock);
     return int(FPending.size());
 }
 
 void TTileDownloader::DoTileReady(const TTileRequest &AReq, const QByteArray &AData)
 {
-    QMetaObject::invokeMethod(FReceiver.get(), [this, AReq, AData] { HandleTileReady(AReq, AData); },
-                              Qt::QueuedConnection);
+    Post(new TTileResultEvent(AReq, AData, QString(), true));
 }
 
 void TTileDownloader::DoTileError(const TTileRequest &AReq, const QString &AMessage)
 {
-    QMetaObject::invokeMethod(FReceiver.get(), [this, AReq, AMessage] { HandleTileError(AReq, AMessage); },
-                              Qt::QueuedConnection);
+    Post(new TTileResultEvent(AReq, QByteArray(), AMessage, false));
+}
+
+void TTileDownloader::Post(TTileResultEvent *AEvent)
+{
+    // The event is complete before it is handed over; Qt owns it from here and deletes it
+    // undelivered if the receiver goes first.
+    KV_HANDOFF_SEND(static_cast<QObject *>(FReceiver.get()));
+    QCoreApplication::postEvent(FReceiver.get(), AEvent);
+}
+
+void TTileDownloader::Deliver(TTileResultEvent *AEvent)
+{
+    if (AEvent->Ok)
+        HandleTileReady(AEvent->Request, AEvent->Data);
+    else
+        HandleTileError(AEvent->Request, AEvent->Error);
 }
 
 void TTileDownloader::ReleasePending(const TTileRequest &AReq)
 {
-    QMutexLocker guard(&FPendLock);
+    std::lock_guard guard(FPendLock);
     // A request of an older generation no longer owns the key: ClearQueue forgot it, and the
     // same tile may have been queued again since.
     if (AReq.Generation == FGeneration.load())

@@ -11,10 +11,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+#include <condition_variable>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -96,14 +96,16 @@ public:
 
 private:
     const int FCapacity;
-    mutable QMutex FLock;
-    QWaitCondition FNotEmpty;
-    QWaitCondition FNotFull;
+    mutable std::mutex FLock;
+    std::condition_variable FNotEmpty;
+    std::condition_variable FNotFull;
     std::deque<TTileRequest> FItems;
     bool FShutdown = false;
 };
 
 class TTileDownloader;
+class TTileResultEvent;
+class TTileResultReceiver;
 
 class TDownloadWorker : public QThread
 {
@@ -120,6 +122,8 @@ protected:
     void run() override;
 
 private:
+    void loop();
+
     TTileRequestQueue *FQueue;
     TTileCacheManager *FCache;
     const std::atomic<int32_t> *FGeneration;
@@ -165,14 +169,17 @@ private:
     void HandleTileReady(const TTileRequest &AReq, const QByteArray &AData);
     void HandleTileError(const TTileRequest &AReq, const QString &AMessage);
     void ReleasePending(const TTileRequest &AReq);
+    void Post(TTileResultEvent *AEvent);      // worker threads
+    void Deliver(TTileResultEvent *AEvent);   // owner's thread
+    friend class TTileResultReceiver;
 
     TTileCacheManager *FCache;
     TTileRequestQueue FQueue{kQueueCapacity};
     std::vector<std::unique_ptr<TDownloadWorker>> FWorkers;
     QHash<QString, bool> FPending;
-    mutable QMutex FPendLock;
+    mutable std::mutex FPendLock;
     int FWorkerCount;
     std::atomic<int32_t> FGeneration{0};
     TCacheMode FCacheMode = cmCacheThenInternet;
-    std::unique_ptr<QObject> FReceiver;   // lives on the creating thread; queued calls target it
+    std::unique_ptr<TTileResultReceiver> FReceiver;   // lives on the creating thread; results are posted to it
 };

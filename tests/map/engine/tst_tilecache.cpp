@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -234,7 +235,7 @@ void TestTileCache::diskRewriteIsNeverSeenHalfWritten()
     std::atomic_bool stop{false};
     std::atomic_int torn{0};
     std::atomic_int reads{0};
-    QThread *t = QThread::create([&] {
+    std::thread t([&] {
         while (!stop) {
             QByteArray d;
             if (reader.TryGet("src/5/1/1", d)) {
@@ -244,12 +245,10 @@ void TestTileCache::diskRewriteIsNeverSeenHalfWritten()
             }
         }
     });
-    t->start();
     for (int i = 0; i < 150; ++i)
         writer.Put("src/5/1/1", (i % 2) ? small : large);
     stop = true;
-    t->wait();
-    delete t;
+    t.join();
     QVERIFY(reads > 0);
     QCOMPARE(torn.load(), 0);
 }
@@ -411,13 +410,12 @@ void TestTileCache::layersUnderConcurrentUse()
     TTileCacheManager m;
     m.AddLayer(mem);
     m.AddLayer(disk);
-    QList<QThread *> threads;
+    std::vector<std::thread> threads;
     for (int w = 0; w < 3; ++w) {
-        threads << QThread::create([&m, w] {
+        threads.emplace_back([&m, w] {
             for (int i = 0; i < 150; ++i)
                 m.Put(TTileCoord::Create(i, w, 8), "src", QByteArray(1000 + i, char('a' + w)));
         });
-        threads.last()->start();
     }
     int found = 0;
     for (int round = 0; round < 3; ++round)
@@ -428,10 +426,8 @@ void TestTileCache::layersUnderConcurrentUse()
                 ++found;
             }
         }
-    for (QThread *t : threads) {
-        t->wait();
-        delete t;
-    }
+    for (std::thread &t : threads)
+        t.join();
     QVERIFY(mem->ItemCount() <= 64);
     QCOMPARE(tileFiles(tmp.path()).size(), 450);
     QCOMPARE(m.HitCount() + m.MissCount(), 450);

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -69,6 +70,7 @@ private slots:
     void downloadStoresAndReports_data();
     void downloadStoresAndReports();
     void builtInSourceReachesLoopback();
+    void workerPausesBetweenRequests();
     void sameTileIsQueuedOnce();
     void clearQueueDropsOlderRequests();
     void cacheModes_data();
@@ -178,20 +180,18 @@ void TestTileDownloader::queueIsBoundedFifo()
         QVERIFY(q.Push(r));
     }
     std::atomic_bool pushed{false};
-    QThread *t = QThread::create([&] {
+    std::thread t([&] {
         TTileRequest r;
         r.Tile = TTileCoord::Create(9999, 0, 10);
         q.Push(r);
         pushed = true;
     });
-    t->start();
     QThread::msleep(150);
     QVERIFY(!pushed);   // full: the push waits
     TTileRequest out;
     QCOMPARE(q.Pop(out, 100), TTileRequestQueue::prOk);
     QCOMPARE(out.Tile.X, 0);
-    QVERIFY(t->wait(2000));
-    delete t;
+    t.join();
     QVERIFY(pushed);
     for (int i = 1; i < 512; ++i) {
         QCOMPARE(q.Pop(out, 100), TTileRequestQueue::prOk);
@@ -263,6 +263,21 @@ void TestTileDownloader::builtInSourceReachesLoopback()
     QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size(), 1, 5000);
     QCOMPARE(srv.paths(), QStringList{"/5/3/4.png"});
     QCOMPARE(rig.ready[0].sourceDir, QStringLiteral("osm_standard"));
+}
+
+// One worker: between an answer and its next request lie at least 50 ms, failures included.
+void TestTileDownloader::workerPausesBetweenRequests()
+{
+    TestHttpServer srv;
+    Rig rig(1);
+    QByteArray d;
+    for (int i = 0; i < 6; ++i)
+        rig.dl->Request(TTileCoord::Create(i, 0, 9), loopSource(srv, i % 2 ? "404" : "png"), 0, d);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size() + rig.failed.size(), 6, 5000);
+    const QList<qint64> at = srv.arrivalsMs();
+    QCOMPARE(at.size(), 6);
+    for (int i = 1; i < at.size(); ++i)
+        QVERIFY2(at[i] - at[i - 1] >= 49, qPrintable(QString("gap %1 ms").arg(at[i] - at[i - 1])));
 }
 
 void TestTileDownloader::sameTileIsQueuedOnce()

@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libbenchmark-dev
   libproj-dev proj-bin proj-data gdal-bin
-  xvfb xauth x11-apps imagemagick fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
 )
 
 kv_install_packages() {

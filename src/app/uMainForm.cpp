@@ -35,13 +35,16 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     btn_doing = makeButton("btn_doing", QStringLiteral("Расчеты"));
     btn_algoritm = makeButton("btn_algoritm", QStringLiteral("Практическая оценка "));
 
-    // Corner radius 3 and the two buttons with their own text look; the others follow the style.
-    btn_map->setStyleSheet(QStringLiteral("QPushButton#btn_map { color: chartreuse; border-radius: 3px; }"));
-    QFont arial(QStringLiteral("Arial"));
-    btn_seting->setFont(arial);
-    btn_seting->setStyleSheet(QStringLiteral("QPushButton#btn_seting { color: blue; border-radius: 3px; }"));
-    for (QPushButton *b : {btn_FAQ, btn_doing, btn_algoritm})
-        b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 3px; }"));
+    // Two buttons have their own text colour (and "настройки" its own font); the others follow
+    // the style. The style sheets repeat the colours and give the menu buttons corner radius 3.
+    auto textColour = [](QPushButton *b, const QColor &c) {
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, c);
+        b->setPalette(pal);
+    };
+    textColour(btn_map, QColor(QStringLiteral("chartreuse")));
+    textColour(btn_seting, QColor(QStringLiteral("blue")));
+    btn_seting->setFont(QFont(QStringLiteral("Arial")));
 
     const double defaultPx = 16;
     scldlyt1->place(btn_map, QRect(24, 41, 217, 117), 22);

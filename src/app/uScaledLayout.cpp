@@ -8,6 +8,13 @@ TScaledLayout::TScaledLayout(const QSize &designSize, QWidget *parent)
 {
 }
 
+TScaledLayout::~TScaledLayout()
+{
+    // children outlive this part of the destruction: stop listening to them first
+    for (auto it = FPlaced.cbegin(); it != FPlaced.cend(); ++it)
+        disconnect(it.key(), nullptr, this, nullptr);
+}
+
 void TScaledLayout::place(QWidget *child, const QRect &designRect, double fontPx)
 {
     if (fontPx <= 0) {

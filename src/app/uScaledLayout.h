@@ -11,6 +11,7 @@ class TScaledLayout : public QWidget
     Q_OBJECT
 public:
     TScaledLayout(const QSize &designSize, QWidget *parent = nullptr);
+    ~TScaledLayout() override;
     // Places a child at a rectangle in design units; fontPx is its font size in design pixels
     // (0 keeps the style's size, scaled from the size the widget had when it was placed).
     void place(QWidget *child, const QRect &designRect, double fontPx = 0);

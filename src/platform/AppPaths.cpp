@@ -18,6 +18,11 @@ QString tempDir()
     QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
+    if (dir.isEmpty()) {
+        // QDir::tempPath() resolves the folder and gives nothing while it does not exist yet
+        dir = qEnvironmentVariable("TMPDIR");
+        dir = QDir::cleanPath(dir.isEmpty() ? QStringLiteral("/tmp") : dir);
+    }
     QDir().mkpath(dir);
     return dir;
 }

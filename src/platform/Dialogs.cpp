@@ -16,12 +16,19 @@
 namespace Dialogs {
 
 static DialogScript *gScript = nullptr;
+// Scripts may nest (a fixture's own and one inside a test): the newest answers, and when it goes
+// the one before it takes over again instead of real dialogs popping up in a test.
+static QList<DialogScript *> gScripts;
 
-DialogScript::DialogScript() { gScript = this; }
+DialogScript::DialogScript()
+{
+    gScripts.append(this);
+    gScript = this;
+}
 DialogScript::~DialogScript()
 {
-    if (gScript == this)
-        gScript = nullptr;
+    gScripts.removeOne(this);
+    gScript = gScripts.isEmpty() ? nullptr : gScripts.last();
 }
 
 QStringList DialogScript::texts(const QString &kind) const

@@ -48,7 +48,7 @@ void IniFile::loadFromText(const QString &text)
             continue;
         }
         const QString key = raw.left(eq).trimmed();
-        const QString value = raw.mid(eq + 1);
+        const QString value = raw.mid(eq + 1).trimmed();   // "Style = Dark" reads as "Dark", as on Windows
         bool replaced = false;
         for (Line &l : current->lines)
             if (!l.isComment && l.key.compare(key, Qt::CaseInsensitive) == 0) {

@@ -29,8 +29,14 @@ QString toText(double v)
 
 double parse(const QString &text, bool *ok)
 {
+    // "1,500" is not fifteen hundred here: the C locale would take the comma as a group separator
+    static const QLocale strict = [] {
+        QLocale c(QLocale::C);
+        c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return c;
+    }();
     bool good = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &good);
+    const double v = strict.toDouble(text.trimmed(), &good);
     if (ok)
         *ok = good;
     return good ? v : 0.0;
@@ -73,27 +79,29 @@ QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
         if (next == args.end())
             throw std::invalid_argument("format: too few arguments");
         const FmtArg &a = *next++;
-        // the spec without length modifiers, then the conversion itself
-        QByteArray spec;
+        // the directive without length modifiers, then the conversion letter
+        QByteArray directive;
         for (const char *q = start; q < p - 1; ++q)
             if (!std::strchr("hlLqjzt", *q))
-                spec += *q;
+                directive += *q;
         char buf[512];
         switch (conv) {
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
             const double v = a.kind == FmtArg::Real ? a.d : a.kind == FmtArg::Int ? double(a.i)
                                                            : throw std::invalid_argument("format: text for a number");
-            spec += conv;
-            std::snprintf(buf, sizeof buf, spec.constData(), v);
+            directive += conv;
+            std::snprintf(buf, sizeof buf, directive.constData(), v);
             QString s = QString::fromLatin1(buf);
-            if (v <= 0 && (conv == 'f' || conv == 'F') && s.contains(QLatin1Char('-'))) {
-                // a negative value that rounds to zero prints as zero
+            if (std::isfinite(v) && std::signbit(v)) {
+                // a negative value that rounds to zero prints as zero, in the same width
                 bool allZero = true;
                 for (QChar ch : s)
                     if (ch.isDigit() && ch != QLatin1Char('0'))
                         allZero = false;
-                if (allZero)
-                    s.remove(QLatin1Char('-'));
+                if (allZero) {
+                    std::snprintf(buf, sizeof buf, directive.constData(), 0.0);
+                    s = QString::fromLatin1(buf);
+                }
             }
             out += s;
             break;
@@ -101,9 +109,9 @@ QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
         case 'd': case 'i': case 'u': {
             long long v = a.kind == FmtArg::Int ? a.i : a.kind == FmtArg::Real ? static_cast<long long>(a.d)
                                                         : throw std::invalid_argument("format: text for a number");
-            spec += "ll";
-            spec += conv;
-            std::snprintf(buf, sizeof buf, spec.constData(), v);
+            directive += "ll";
+            directive += conv;
+            std::snprintf(buf, sizeof buf, directive.constData(), v);
             out += QString::fromLatin1(buf);
             break;
         }

@@ -79,15 +79,26 @@ TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils)
 std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta1,
                                               double X2, double Y2, double theta2)
 {
+    // Parallel when the slopes agree; the sine of the angle between the lines also catches
+    // directions on the Y axis (15-00, 45-00), whose tangents are huge and unequal.
     const double t1 = std::tan(theta1);
     const double t2 = std::tan(theta2);
-    if (std::fabs(t1 - t2) < 1e-6)
+    const double cross = std::sin(theta2 - theta1);
+    if (std::fabs(t1 - t2) < 1e-6 || std::fabs(cross) < 1e-6)
         return std::nullopt;
+    // The same point as the slope form X = (X1·t1 − X2·t2 − Y1 + Y2) / (t1 − t2), found along
+    // each line as point i + s_i·(cos θi, sin θi). The slope form loses the point for a direction
+    // along Y (huge tangent), and (Y − Y1) / sin θ1 gives 0/0 or noise for a direction along X
+    // (00-00, 30-00); |s_i| is the distance itself.
+    const double dX = X2 - X1;
+    const double dY = Y2 - Y1;
+    const double s1 = (dX * std::sin(theta2) - dY * std::cos(theta2)) / cross;
+    const double s2 = (dX * std::sin(theta1) - dY * std::cos(theta1)) / cross;
     TRayIntersection r;
-    r.X = (X1 * t1 - X2 * t2 - Y1 + Y2) / (t1 - t2);
-    r.Y = (r.X - X1) * t1 + Y1;
-    r.D1 = std::fabs((r.Y - Y1) / std::sin(theta1));
-    r.D2 = std::fabs((r.Y - Y2) / std::sin(theta2));
+    r.X = X1 + s1 * std::cos(theta1);
+    r.Y = Y1 + s1 * std::sin(theta1);
+    r.D1 = std::fabs(s1);
+    r.D2 = std::fabs(s2);
     return r;
 }
 

@@ -53,9 +53,10 @@ struct TPlanePoint {
 TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils);
 struct TRayIntersection {
     double X = 0, Y = 0;
-    double D1 = 0, D2 = 0;   // |(Y − Y1) / sin θ1|, |(Y − Y2) / sin θ2|
+    double D1 = 0, D2 = 0;   // distances from (X1, Y1) and (X2, Y2) to the intersection
 };
-// Lines through (X1, Y1) and (X2, Y2) with directions θ1, θ2 in radians; empty when parallel.
+// Lines through (X1, Y1) and (X2, Y2) with directions θ1, θ2 in radians (a direction and its
+// opposite give the same line); empty when parallel. Exact for directions along the axes.
 std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta1,
                                               double X2, double Y2, double theta2);
 // Height by the thousandth rule: h0 + M·D/955.

@@ -1,7 +1,498 @@
 #include "doing.h"
+#include "ArtilleryCalculations.h"
+#include "AppPaths.h"
+#include "AtomicFile.h"
+#include "Dialogs.h"
+#include "JsonFile.h"
+#include "TaskInfo.h"
+#include "TextFile.h"
+#include "uInputBuilder.h"
+#include "ServiceTasks.h"
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kIdRole = Qt::UserRole + 1;
+}
 
 Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
 {
+    setObjectName(QStringLiteral("doings"));
     setWindowTitle(QStringLiteral("Расчеты"));
     resize(410, 650);
+    FCalcCounter = 0;
+
+    auto *stack = new QStackedLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    FTreeView = new QTreeWidget(this);
+    FTreeView->setObjectName(QStringLiteral("FTreeView"));
+    FTreeView->setHeaderHidden(true);
+    FTreeView->setColumnCount(1);
+    FTreeView->setWordWrap(true);
+    FTreeView->setUniformRowHeights(false);
+    FTreeView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FTreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FTreeView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FTreeView->header()->setStretchLastSection(true);
+    FTreeView->setExpandsOnDoubleClick(false);
+    FTreeView->setStyleSheet(QStringLiteral("QTreeView::item { min-height: 36px; }"));
+    FTreeView->viewport()->installEventFilter(this);
+    QScroller::grabGesture(FTreeView->viewport(), QScroller::TouchGesture);
+    BuildTaskTree();
+    connect(FTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
+        // Keyboard choice; a choice with the pointer is taken when the press ends (TreeMouseUp),
+        // so that a long press shows the text instead of opening the task.
+        if (!FMouseDown)
+            TreeViewChange(cur);
+    });
+    connect(FTreeView, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
+        if (!FMouseDown)
+            TreeViewChange(item);
+    });
+    stack->addWidget(FTreeView);
+
+    FLongTapTimer = new QTimer(this);
+    FLongTapTimer->setInterval(500);
+    FLongTapTimer->setSingleShot(false);
+    connect(FLongTapTimer, &QTimer::timeout, this, &Tdoings::LongTapTimerFire);
+
+    FInputPanel = new QWidget(this);
+    FInputPanel->setObjectName(QStringLiteral("FInputPanel"));
+    auto *panelLayout = new QVBoxLayout(FInputPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    FScrollBox = new QScrollArea(FInputPanel);
+    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
+    FScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollBox->setWidgetResizable(true);
+    QScroller::grabGesture(FScrollBox->viewport(), QScroller::TouchGesture);
+    panelLayout->addWidget(FScrollBox, 1);
+
+    // Button row: 44 high with 20 left/right and 8 top/bottom margins; the five buttons share
+    // the width in the proportions 80 : 80 : 80 : 80 : 60, so all of them fit a 410 wide window.
+    FButtonLayout = new QWidget(FInputPanel);
+    FButtonLayout->setObjectName(QStringLiteral("FButtonLayout"));
+    FButtonLayout->setFixedHeight(44 + 16);
+    auto *buttons = new QHBoxLayout(FButtonLayout);
+    buttons->setContentsMargins(20, 8, 20, 8);
+    buttons->setSpacing(5);
+    auto addButton = [&](const QString &caption, int stretch, void (Tdoings::*slot)()) {
+        auto *b = new QPushButton(caption, FButtonLayout);
+        b->setFixedHeight(34);
+        b->setMinimumWidth(10);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        buttons->addWidget(b, stretch);
+        connect(b, &QPushButton::clicked, this, slot);
+        return b;
+    };
+    btnSolve = addButton(QStringLiteral("Решить"), 80, &Tdoings::SolveClick);
+    btnSave = addButton(QStringLiteral("Сохранить"), 80, &Tdoings::SaveClick);
+    btnClear = addButton(QStringLiteral("Очистить"), 80, &Tdoings::ClearClick);
+    btnCancel = addButton(QStringLiteral("Отмена"), 80, &Tdoings::CancelClick);
+    btnHelp = addButton(QStringLiteral("Справка"), 60, &Tdoings::HelpClick);
+    panelLayout->addWidget(FButtonLayout);
+    stack->addWidget(FInputPanel);
+    stack->setCurrentWidget(FTreeView);
+
+    FInputBuilder = new TInputBuilder(FScrollBox, FInputContainers, FGroups, FStaticLabels, FInputEdits,
+                                      FNameEdit, FNameLabel, FBaseXEdit, FBaseYEdit, FBaseHEdit, this);
+}
+
+Tdoings::~Tdoings()
+{
+    FLongTapTimer->stop();
+    delete FInputBuilder;
+    FInputBuilder = nullptr;
+}
+
+QString Tdoings::TaskIdOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, kIdRole).toString() : QString();
+}
+
+QTreeWidgetItem *Tdoings::AddGroup(QTreeWidgetItem *parent, const QString &caption)
+{
+    return AddTaskItem(parent, caption, QString());
+}
+
+QTreeWidgetItem *Tdoings::AddTaskItem(QTreeWidgetItem *parent, const QString &caption, const QString &id)
+{
+    QTreeWidgetItem *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTreeView);
+    item->setText(0, caption);
+    item->setData(0, kIdRole, id);
+    item->setToolTip(0, caption);
+    return item;
+}
+
+void Tdoings::BuildTaskTree()
+{
+    FTreeView->clear();
+    const auto S = [](const char *s) { return QString::fromUtf8(s); };
+    QTreeWidgetItem *prep = AddGroup(nullptr, S("Задачи по подготовке к управлению огнём"));
+    {
+        QTreeWidgetItem *recon = AddGroup(prep, S("Разведка"));
+        QTreeWidgetItem *r1 = AddGroup(recon, S("1Р – Разведка неподвижных целей"));
+        AddTaskItem(r1, S("   – Дальномер"), S("1R_Range"));
+        AddTaskItem(r1, S("   – Сопряжённое наблюдение"), S("1R_Conj"));
+        AddTaskItem(r1, S("   – Секундомер"), S("1R_Stop"));
+        QTreeWidgetItem *r2 = AddGroup(recon, S("2Р – Расчёт прямоугольных координат и размеров"));
+        AddTaskItem(r2, S("   – Траншея (3 пары)"), S("2Р_3"));
+        AddTaskItem(r2, S("   – Траншея (4 пары)"), S("2Р_4"));
+        AddTaskItem(r2, S("   – Траншея (5 пар)"), S("2Р_5"));
+        AddTaskItem(recon, S("3Р – Разведка движущихся целей (оптическая разведка)"), S("3Р"));
+        AddTaskItem(recon, S("4Р – Разведка движущихся целей (радиолокационная разведка)"), S("4Р"));
+    }
+    {
+        QTreeWidgetItem *topo = AddGroup(prep, S("Топогеодезическая подготовка"));
+        AddTaskItem(topo, S("1ТГ – Топогеодезическая привязка элементов боевого порядка"), S("1ТГ"));
+        QTreeWidgetItem *tg2 = AddGroup(topo, S("2ТГ – Обработка результатов полевых измерений"));
+        AddTaskItem(tg2, S("   – Обратная засечка (ориентированный прибор)"), S("2TG_Oriented"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Oriented_OP"));
+        AddTaskItem(tg2, S("   – Обратная засечка (по измеренным углам)"), S("2TG_Angles"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Angles_OP"));
+        AddTaskItem(tg2, S("   – Обратная засечка (угол и расстояния)"), S("2TG_AngleDist"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_AngleDist_OP"));
+        AddTaskItem(tg2, S("   – Висячий ход (5 сторон)"), S("2TG_Traverse"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Traverse_OP"));
+        AddTaskItem(tg2, S("   – Полярный способ"), S("2TG_Polar"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Polar_OP"));
+        AddTaskItem(tg2, S("   – Полярный способ (короткая база)"), S("2TG_ShortBase"));
+        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_ShortBase_OP"));
+        AddTaskItem(topo, S("3ТГ – Определение дирекционных углов ориентирных направлений"), S("3ТГ"));
+    }
+    {
+        QTreeWidgetItem *ball = AddGroup(prep, S("Баллистическая подготовка"));
+        AddTaskItem(ball, S("1БП – Расчёт суммарного отклонения начальной скорости снарядов"), S("1БП"));
+        QTreeWidgetItem *b2 = AddGroup(ball, S("2БП – Расчёт суммарного отклонения по результатам сострела партий"));
+        AddTaskItem(b2, S("   – ДАК (дальномерный способ)"), S("2БП_ДАК"));
+        AddTaskItem(b2, S("   – СН (сопряжённое наблюдение)"), S("2БП_СН"));
+        QTreeWidgetItem *b3 = AddGroup(ball, S("3БП – Расчёт разнобоя орудия"));
+        AddTaskItem(b3, S("   – ДАК (дальномерный способ)"), S("3БП_ДАК"));
+        AddTaskItem(b3, S("   – СН (сопряжённое наблюдение)"), S("3БП_СН"));
+    }
+    {
+        QTreeWidgetItem *met = AddGroup(prep, S("Метеорологическая подготовка"));
+        AddTaskItem(met, S("1МП – Развертывание метеорологического поста"), S("1МП"));
+        AddTaskItem(met, S("2МП – Снятие отсчётов и составление бюллетеня «Метеосредний»"), S("2МП"));
+        QTreeWidgetItem *m3 = AddGroup(met, S("3МП – Составление приближенного бюллетеня «Метеосредний»"));
+        AddTaskItem(m3, S("   – ДМК "), S("3МП_ДМК"));
+        AddTaskItem(m3, S("   – ВР "), S("3МП_ВР"));
+        AddTaskItem(met, S("4МП – Свертывание метеорологического поста"), S("4МП"));
+        AddTaskItem(met, S("5МП – Комплексное зондирование атмосферы"), S("5МП"));
+    }
+    {
+        QTreeWidgetItem *ou = AddGroup(prep, S("Определение установок для стрельбы"));
+        AddTaskItem(ou, S("1ОУ – Создание фиктивного (пристрелка действительного) репера"), S("1ОУ"));
+        AddTaskItem(ou, S("2ОУ – Расчёт пристрелянных поправок по результатам создания репера"), S("2ОУ"));
+        AddTaskItem(ou, S("3ОУ – Расчёт поправок на отклонения условий стрельбы от табличных"), S("3ОУ"));
+    }
+    AddTaskItem(prep, S("ОС – Обслуживание стрельбы артиллерии с использованием РЛС"), S("OS"));
+
+    QTreeWidgetItem *fire = AddGroup(nullptr, S("Огневые задачи"));
+    AddTaskItem(fire, S("1 – Поражение неподвижных целей прямой наводкой из орудия"), S("1"));
+    AddTaskItem(fire, S("1м – Поражение неподвижных целей полупрямой наводкой из миномета"), S("1м"));
+    AddTaskItem(fire, S("1Пт – Поражение неподвижных целей на тренажере ПТУР"), S("1Пт"));
+    AddTaskItem(fire, S("1Пб – Поражение неподвижных целей из установки ПТУР"), S("1Пб"));
+    AddTaskItem(fire, S("2 – Поражение движущихся целей прямой наводкой из орудия"), S("2"));
+    AddTaskItem(fire, S("2Пт – Поражение движущихся целей на тренажере ПТУР"), S("2Пт"));
+    AddTaskItem(fire, S("2Пб – Поражение движущихся целей из установки ПТУР"), S("2Пб"));
+    AddTaskItem(fire, S("3 – Поражение неподвижных наблюдаемых целей с закрытых ОП"), S("3"));
+    AddTaskItem(fire, S("3Вт – Поражение неподвижных целей управляемыми снарядами 3ОФ39"), S("3Вт"));
+    AddTaskItem(fire, S("4 – Поражение неподвижных ненаблюдаемых целей с закрытых ОП"), S("4"));
+    AddTaskItem(fire, S("5 – Поражение движущихся целей с закрытых ОП"), S("5"));
+    AddTaskItem(fire, S("5Вт – Поражение движущихся целей управляемыми снарядами 3ОФ39"), S("5Вт"));
+    AddTaskItem(fire, S("6 – Ослепление, освещение, задымление целей, распространение агитматериалов"), S("6"));
+
+    QTreeWidgetItem *service = AddGroup(nullptr, S("Сервисные задачи"));
+    QTreeWidgetItem *s1 = AddGroup(service, S("1 – Пересчёт координат"));
+    AddTaskItem(s1, S("   – Перевод в соседнюю зону"), S("ZoneConvert"));
+    AddTaskItem(s1, S("   – Преобразование координат"), S("CoordTransform"));
+    QTreeWidgetItem *s2 = AddGroup(service, S("2 – Расчёты ОРВЕК"));
+    AddTaskItem(s2, S("   – Задача ОРВЕК (в разработке)"), S("Orvek_Stub"));
+    FTreeView->collapseAll();
+}
+
+QTreeWidgetItem *Tdoings::FindItem(const QString &taskId) const
+{
+    for (QTreeWidgetItemIterator it(FTreeView); *it; ++it)
+        if (TaskIdOf(*it) == taskId)
+            return *it;
+    return nullptr;
+}
+
+bool Tdoings::IsInfoTask(const QString &id)
+{
+    static const QStringList info = {
+        QStringLiteral("3Р"), QStringLiteral("4Р"), QStringLiteral("1ТГ"), QStringLiteral("3ТГ"), QStringLiteral("1МП"),
+        QStringLiteral("4МП"), QStringLiteral("5МП"), QStringLiteral("1ОУ"), QStringLiteral("2ОУ"), QStringLiteral("3ОУ"),
+        QStringLiteral("OS"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1м"), QStringLiteral("1Пт"), QStringLiteral("1Пб"),
+        QStringLiteral("2Пт"), QStringLiteral("2Пб"), QStringLiteral("3Вт"), QStringLiteral("5Вт"), QStringLiteral("Orvek_Stub")};
+    return info.contains(id);
+}
+
+void Tdoings::TreeViewChange(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString id = TaskIdOf(item);
+    if (id.isEmpty())
+        return;
+    if (IsInfoTask(id)) {
+        ShowTaskInfo(id);
+        return;
+    }
+    int maxGroups = 0;
+    if (id == QStringLiteral("2Р_3"))
+        maxGroups = 3;
+    else if (id == QStringLiteral("2Р_4"))
+        maxGroups = 4;
+    else if (id == QStringLiteral("2Р_5"))
+        maxGroups = 5;
+    OpenTask(id, item->text(0), maxGroups);
+}
+
+void Tdoings::OpenTask(const QString &id, const QString &caption, int maxGroups)
+{
+    FCurrentTaskID = id;
+    FCurrentTaskCaption = caption;
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(FInputPanel);
+    FInputBuilder->CreateInputFieldsForTask(id, maxGroups);
+    FScrollBox->verticalScrollBar()->setValue(0);
+}
+
+void Tdoings::ShowTaskInfo(const QString &id)
+{
+    Dialogs::message(this, GetTaskInfo(id));
+}
+
+Values Tdoings::CollectValues() const
+{
+    Values v;
+    for (const QLineEdit *e : FInputEdits) {
+        const QString key = TInputBuilder::TagOf(e);
+        if (!key.isEmpty())
+            v.insert(key, e->text());
+    }
+    if (FBaseXEdit)
+        v.insert(QStringLiteral("BaseX"), FBaseXEdit->text());
+    if (FBaseYEdit)
+        v.insert(QStringLiteral("BaseY"), FBaseYEdit->text());
+    if (FBaseHEdit)
+        v.insert(QStringLiteral("BaseH"), FBaseHEdit->text());
+    return v;
+}
+
+void Tdoings::SolveClick()
+{
+    if (FCurrentTaskID.isEmpty())
+        return;
+    QString name = FNameEdit ? FNameEdit->text().trimmed() : QString();
+    if (name.isEmpty()) {
+        ++FCalcCounter;
+        name = QStringLiteral("Расчёт ") + QString::number(FCalcCounter);
+    }
+    const Values values = CollectValues();
+    try {
+        if (FCurrentTaskID == QStringLiteral("ZoneConvert")) {
+            SolveZoneConvert(values);
+            return;
+        }
+        if (FCurrentTaskID == QStringLiteral("CoordTransform")) {
+            SolveCoordTransform();
+            return;
+        }
+        const QString report = CalculateTask(FCurrentTaskID, values, name);
+        Dialogs::message(this, report);
+    } catch (const ECalcError &e) {
+        Dialogs::error(this, e.message());
+    } catch (const std::exception &e) {
+        Dialogs::error(this, QStringLiteral("Ошибка расчёта: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void Tdoings::SolveZoneConvert(const Values &v)
+{
+    Dialogs::message(this, ZoneConvertText(v));
+}
+
+void Tdoings::SolveCoordTransform()
+{
+    QComboBox *s = FInputBuilder->SourceCombo();
+    QComboBox *f = FInputBuilder->SourceFormatCombo();
+    QComboBox *t = FInputBuilder->TargetCombo();
+    QComboBox *g = FInputBuilder->TargetFormatCombo();
+    if (!s || !f || !t || !g)
+        throw ECalcError(QStringLiteral("Поля задачи удалены кнопкой «Очистить». Откройте задачу заново."));
+    QStringList coords;
+    for (const QLineEdit *e : FInputBuilder->CoordInputs())
+        coords << e->text();
+    Dialogs::message(this, CoordTransformText(s->currentText(), f->currentText(), t->currentText(),
+                                              g->currentText(), coords));
+}
+
+void Tdoings::SaveClick()
+{
+    if (FCurrentTaskID.isEmpty()) {
+        Dialogs::message(this, QStringLiteral("Нет активной задачи для сохранения."));
+        return;
+    }
+    OJson fields = OJson::object();
+    for (const QLineEdit *e : FInputEdits) {
+        const QString key = TInputBuilder::TagOf(e);
+        if (!key.isEmpty())
+            fields[JsonFile::toStd(key)] = JsonFile::toStd(e->text());
+    }
+    if (FBaseXEdit)
+        fields["BaseX"] = JsonFile::toStd(FBaseXEdit->text());
+    if (FBaseYEdit)
+        fields["BaseY"] = JsonFile::toStd(FBaseYEdit->text());
+    if (FBaseHEdit)
+        fields["BaseH"] = JsonFile::toStd(FBaseHEdit->text());
+    if (FCurrentTaskID == QStringLiteral("CoordTransform")) {
+        auto sel = [](QComboBox *c) { return JsonFile::toStd(c ? c->currentText() : QString()); };
+        fields["SourceSystem"] = sel(FInputBuilder->SourceCombo());
+        fields["TargetSystem"] = sel(FInputBuilder->TargetCombo());
+        fields["SourceFormat"] = sel(FInputBuilder->SourceFormatCombo());
+        fields["TargetFormat"] = sel(FInputBuilder->TargetFormatCombo());
+    }
+    OJson entry = OJson::object();
+    entry["task_id"] = JsonFile::toStd(FCurrentTaskID);
+    entry["task_name"] = JsonFile::toStd(FCurrentTaskCaption);
+    entry["calc_name"] = JsonFile::toStd(FNameEdit ? FNameEdit->text() : QString());
+    entry["timestamp"] = JsonFile::toStd(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    entry["fields"] = fields;
+
+    OJson list = OJson::array();
+    list.push_back(entry);
+
+    const QString path = AppPaths::documentsFile(CalculationsFileName());
+    QString backupNote;
+    if (QFileInfo::exists(path)) {
+        QString text, error;
+        if (!TextFile::read(path, text, &error)) {
+            Dialogs::error(this, error);
+            return;
+        }
+        OJson old;
+        const bool parsed = JsonFile::parse(text, old);
+        if (parsed && old.is_object() && old.contains("calculations") && old["calculations"].is_array()) {
+            for (const auto &e : old["calculations"])
+                list.push_back(e);
+        } else {
+            // Earlier entries we cannot read are kept in a copy before the file is replaced.
+            const QString copy = backupAside(path);
+            if (copy.isEmpty()) {
+                Dialogs::error(this, QStringLiteral("Файл calculations.json повреждён, и его не удалось сохранить "
+                                                    "в резервную копию. Расчёт не сохранён."));
+                return;
+            }
+            backupNote = QStringLiteral("\r\nПрежний файл не удалось прочитать; он сохранён как %1")
+                             .arg(QFileInfo(copy).fileName());
+        }
+    }
+    OJson root = OJson::object();
+    root["calculations"] = list;
+    QString error;
+    if (!JsonFile::write(path, root, 4, false, &error)) {
+        Dialogs::error(this, error);
+        return;
+    }
+    Dialogs::message(this, QStringLiteral("Расчёт сохранён в файл calculations.json") + backupNote);
+}
+
+void Tdoings::ClearClick()
+{
+    FInputBuilder->ClearInputPanel();
+}
+
+void Tdoings::CancelClick()
+{
+    static_cast<QStackedLayout *>(layout())->setCurrentWidget(FTreeView);
+}
+
+void Tdoings::HelpClick()
+{
+    ShowTaskInfo(FCurrentTaskID);
+}
+
+bool Tdoings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTreeView->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton)
+                TreeMouseDown(me->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton) {
+                // let the tree finish its own handling of the release first
+                const QPoint pos = me->position().toPoint();
+                QMetaObject::invokeMethod(this, [this, pos] { TreeMouseUp(pos); }, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tdoings::TreeMouseDown(const QPoint &pos)
+{
+    FMouseDown = true;
+    FLongTapFired = false;
+    FPressedItem = FTreeView->itemAt(pos);
+    FPressedExpanded = FPressedItem && FPressedItem->isExpanded();
+    FLongTapItem = FPressedItem;
+    if (FLongTapItem && !TaskIdOf(FLongTapItem).isEmpty())
+        FLongTapTimer->start();
+    else
+        FLongTapItem = nullptr;
+}
+
+void Tdoings::TreeMouseUp(const QPoint &pos)
+{
+    FLongTapTimer->stop();
+    FMouseDown = false;
+    QTreeWidgetItem *pressed = FPressedItem;
+    FPressedItem = nullptr;
+    if (FLongTapFired) {   // the press showed the text; it does not also choose the item
+        FLongTapFired = false;
+        return;
+    }
+    QTreeWidgetItem *item = FTreeView->itemAt(pos);
+    if (!item || item != pressed)
+        return;
+    if (TaskIdOf(item).isEmpty()) {
+        // a tap opens or closes a group (unless the tap on its arrow already did)
+        if (item->isExpanded() == FPressedExpanded)
+            item->setExpanded(!item->isExpanded());
+        return;
+    }
+    TreeViewChange(item);
+}
+
+void Tdoings::LongTapTimerFire()
+{
+    FLongTapTimer->stop();
+    if (FLongTapItem) {
+        FLongTapFired = true;
+        const QString id = TaskIdOf(FLongTapItem);
+        FLongTapItem = nullptr;
+        ShowTaskInfo(id);
+    }
 }

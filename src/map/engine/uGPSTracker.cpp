@@ -160,7 +160,7 @@ void TWindowsGPSSimulator::SimulateMovement()
             Qt::QueuedConnection);
         std::unique_lock<std::mutex> lk(FLock);
         FWake.wait(lk, [&] { return FDelivered >= seq || !FRunning; });
-        FWake.wait_for(lk, std::chrono::milliseconds(FPeriodMs), [&] { return !FRunning; });
+        FWake.wait_for(lk, std::chrono::milliseconds(FPeriodMs.load()), [&] { return !FRunning; });
     }
 }
 

@@ -124,7 +124,7 @@ private:
     TGeoPoint FSimCenter;
     std::atomic<int> FSimStep{0};
     std::atomic<bool> FRunning{false};
-    int FPeriodMs = 2000;
+    std::atomic<int> FPeriodMs{2000};
     // Delivery hand-shake between the worker and the user-interface thread.
     std::mutex FLock;
     std::condition_variable FWake;

@@ -382,6 +382,82 @@ int TWaypointManager::ImportCSV(const QString &AFileName, int ALatCol, int ALonC
     return count;
 }
 
+// ---------------------------------------------------------------- KML in
+
+int TWaypointManager::ImportKML(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.exists())
+        return 0;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(AFileName), f.errorString()));
+    if (f.size() == 0)
+        return 0;
+    struct Mark {
+        QString name, desc;
+        double lat = 0, lon = 0, ele = 0;
+        bool point = false;
+    };
+    QList<Mark> marks;
+    QXmlStreamReader r(&f);
+    // the open placemark and the element path inside it
+    bool inMark = false;
+    Mark cur;
+    QStringList path;
+    while (!r.atEnd()) {
+        r.readNext();
+        refuseEntities(r, QStringLiteral("KML"));
+        if (r.isStartElement()) {
+            const QString n = r.name().toString();
+            if (!inMark && n == QLatin1String("Placemark")) {
+                inMark = true;
+                cur = Mark();
+                path.clear();
+                continue;
+            }
+            if (!inMark)
+                continue;
+            path.append(n);
+            if (path.size() == 1 && (n == QLatin1String("name") || n == QLatin1String("description"))) {
+                const QString text = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                (n == QLatin1String("name") ? cur.name : cur.desc) = text.trimmed();
+                path.removeLast();
+            } else if (path.size() == 2 && path[0] == QLatin1String("Point") && n == QLatin1String("coordinates")) {
+                const QStringList parts = r.readElementText().trimmed().split(QLatin1Char(','));
+                path.removeLast();
+                bool okLon = false, okLat = false;
+                if (parts.size() >= 2) {
+                    cur.lon = Numbers::parse(parts[0], &okLon);
+                    cur.lat = Numbers::parse(parts[1], &okLat);
+                    cur.point = okLon && okLat;
+                    if (parts.size() >= 3)
+                        cur.ele = readNumber(parts[2]);
+                }
+            }
+        } else if (r.isEndElement() && inMark) {
+            if (path.isEmpty()) {   // the placemark itself ends
+                inMark = false;
+                if (cur.point)
+                    marks.append(cur);
+            } else {
+                path.removeLast();
+            }
+        }
+    }
+    if (r.hasError())
+        throw EMapEngineError(QStringLiteral("Файл KML не является корректным XML: %1").arg(xmlError(r)));
+    int count = 0;
+    for (const Mark &m : marks) {
+        if (!inWorld(m.lat, m.lon))
+            continue;
+        TWaypoint *wp = AddWaypoint(TGeoPoint{m.lat, m.lon}, m.name);
+        wp->SetDescription(m.desc);
+        wp->SetElevation(m.ele);
+        ++count;
+    }
+    return count;
+}
+
 // ---------------------------------------------------------------- exports
 
 bool TWaypointManager::ExportGPX(const QString &AFileName, const QList<TWaypoint *> &AWaypoints)

@@ -96,6 +96,8 @@ public:
     int ImportGPXFromStream(QIODevice *AStream);
     int ImportGeoJSON(const QString &AFileName);
     int ImportCSV(const QString &AFileName, int ALatCol, int ALonCol, int ANameCol, bool ASkipHeader);
+    // Point placemarks of a KML file (at any depth, in folders too), the counterpart of ExportKML.
+    int ImportKML(const QString &AFileName);
 
     // An empty list means every waypoint in list order.
     bool ExportGPX(const QString &AFileName, const QList<TWaypoint *> &AWaypoints = {});

@@ -249,6 +249,9 @@ void TestGps::gpxText()
 
 void TestGps::gpxOpensInOgrinfo()
 {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the thread sanitizer cannot start child processes: ogrinfo is run in the normal build");
+#endif
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (exe.isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed: the exported track cannot be checked by GDAL here");

@@ -64,8 +64,11 @@ private slots:
     void gpxImport_data();
     void gpxImport();
     void gpxImportContent();
+    void gpxDeepAndLong();
     void geoJsonImport_data();
     void geoJsonImport();
+    void kmlImport_data();
+    void kmlImport();
     void csvImport_data();
     void csvImport();
     void exportsReadBack();
@@ -191,6 +194,23 @@ void TestPlacemarks::gpxImportContent()
     QCOMPARE(fresh.Routes()[1]->Name(), QStringLiteral("Track-1"));
 }
 
+void TestPlacemarks::gpxDeepAndLong()
+{
+    // 200 000 nested elements inside a waypoint and a name of 2 MB: read without trouble
+    QByteArray doc = "<gpx><wpt lat=\"50\" lon=\"30\"><extensions>";
+    doc += QByteArray("<a>").repeated(200000) + QByteArray("</a>").repeated(200000);
+    doc += "</extensions><name>" + QByteArray(2 * 1024 * 1024, 'x') + "</name></wpt>";
+    doc += "<wpt lat=\"1e400\" lon=\"-1e400\"/><wpt lat=\"NaN\" lon=\"inf\"/></gpx>";
+    QBuffer buf(&doc);
+    QVERIFY(buf.open(QIODevice::ReadOnly));
+    TWaypointManager m;
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(m.ImportGPXFromStream(&buf), 1);   // unreadable numbers are 0 and (0, 0) is skipped
+    QVERIFY(t.elapsed() < 10000);
+    QCOMPARE(m.Waypoints()[0]->Name().size(), 2 * 1024 * 1024);
+}
+
 void TestPlacemarks::geoJsonImport_data()
 {
     QTest::addColumn<QString>("file");
@@ -227,6 +247,39 @@ void TestPlacemarks::geoJsonImport()
         QCOMPARE(m.Waypoints()[0]->Position().Lon, 27.5667);
         QCOMPARE(m.Waypoints()[0]->Elevation(), 210.0);
     }
+}
+
+void TestPlacemarks::kmlImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("expected");   // name@lat,lon,ele|…
+    QTest::addColumn<QString>("error");
+    QTest::newRow("points in folders") << "folders.kml" << "ОП-1@53.91,27.55,205|WP-2@54.2,28.1,0" << "";
+    QTest::newRow("truncated") << "truncated.kml" << "" << "не является корректным XML";
+    QTest::newRow("billion laughs") << "billion_laughs.kml" << "" << "сущност";
+    QTest::newRow("GPX is not KML") << "basic.gpx" << "" << "";
+    QTest::newRow("empty") << "empty.gpx" << "" << "";
+    QTest::newRow("missing") << "none.kml" << "" << "";
+}
+
+void TestPlacemarks::kmlImport()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, expected);
+    QFETCH(QString, error);
+    TWaypointManager m;
+    try {
+        m.ImportKML(fx(file));
+        QVERIFY2(error.isEmpty(), "an error was expected");
+    } catch (const EMapEngineError &e) {
+        QVERIFY2(!error.isEmpty() && e.Message().contains(error), qPrintable(e.Message()));
+    }
+    QStringList got;
+    for (const TWaypoint *w : m.Waypoints())
+        got << QStringLiteral("%1@%2,%3,%4").arg(w->Name()).arg(w->Position().Lat).arg(w->Position().Lon).arg(w->Elevation());
+    QCOMPARE(got.join(QLatin1Char('|')), expected);
+    if (file == QLatin1String("folders.kml"))
+        QCOMPARE(m.Waypoints()[0]->Description(), QStringLiteral("<b>батарея</b>"));
 }
 
 void TestPlacemarks::csvImport_data()
@@ -294,6 +347,15 @@ void TestPlacemarks::exportsReadBack()
     QCOMPARE(j.Waypoints()[1]->Name(), a->Name());
     QCOMPARE(j.Waypoints()[1]->Description(), a->Description());
     QCOMPARE(m.ExportGeoJSON(QString()).count(QStringLiteral("\"Feature\"")), 3);
+
+    const QString kml = dir.filePath(QStringLiteral("w.kml"));
+    QVERIFY(m.ExportKML(kml, {a, b}));
+    TWaypointManager k;
+    QCOMPARE(k.ImportKML(kml), 2);
+    QCOMPARE(k.Waypoints()[0]->Name(), a->Name());
+    QCOMPARE(k.Waypoints()[0]->Description(), a->Description());
+    QCOMPARE(k.Waypoints()[0]->Elevation(), 212.25);
+    QCOMPARE(k.Waypoints()[1]->Position().Lat, -33.5);
 }
 
 void TestPlacemarks::exportLayout()
@@ -335,6 +397,9 @@ void TestPlacemarks::exportsOpenInOgrinfo()
 {
     QFETCH(QString, format);
     QFETCH(QString, layer);
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the thread sanitizer cannot start child processes: ogrinfo is run in the normal build");
+#endif
     if (QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).isEmpty())
         QSKIP("ogrinfo (gdal-bin) is not installed: the exported files cannot be checked by GDAL here");
     QTemporaryDir dir;

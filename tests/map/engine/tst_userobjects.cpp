@@ -1,9 +1,14 @@
 // User objects: JSON form, the user-objects file, geometry of sectors, rays and boundaries,
 // drawing rules (visibility, labels, notices) and ownership in the manager.
 #include "MapErrors.h"
+#include "ServiceUrls.h"
+#include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "uMapControl.h"
 #include "TextFile.h"
 #include "uUserObjects.h"
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -49,6 +54,32 @@ int countNear(const QImage &img, QRgb c, int tol)
         }
     return n;
 }
+// A pale map-like tile: paper colour, a faint grid and a few "roads", as a tile server would send.
+QByteArray paleTile(const QString &path)
+{
+    const QByteArray h = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5);
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(QColor(242, 239, 233));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(225, 221, 212), 1));
+    for (int i = 0; i < 256; i += 32) {
+        p.drawLine(i, 0, i, 256);
+        p.drawLine(0, i, 256, i);
+    }
+    p.setPen(QPen(QColor(255, 255, 255), 7));
+    p.drawLine(0, quint8(h[0]), 256, quint8(h[1]));
+    p.setPen(QPen(QColor(170, 211, 223), 5));
+    p.drawLine(quint8(h[2]), 0, quint8(h[3]), 256);
+    p.fillRect(QRect(quint8(h[4]) % 200, quint8(h[5]) % 200, 40, 28), QColor(217, 208, 201));
+    p.end();
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
 struct Tracked : TUserPoint {
     bool *gone;
     explicit Tracked(bool *g) : gone(g) {}
@@ -80,6 +111,7 @@ private slots:
     void invisibleDrawsNothing();
     void unsetCentreNotice();
     void managerOwnership();
+    void sceneOnTheMapControl();
 };
 
 void TestUserObjects::defaultPointRoundTrip()
@@ -509,6 +541,103 @@ void TestUserObjects::managerOwnership()
     m.Clear();
     QVERIFY(g4);
     QCOMPARE(m.Count(), 0);
+}
+
+// The whole picture on the real map control at 410 × 650, tiles from a loopback tile server:
+// user objects of every kind, both measuring tools and a track recorded from the simulator.
+void TestUserObjects::sceneOnTheMapControl()
+{
+    TestHttpServer srv;
+    srv.route(QStringLiteral("/"), [](const TestHttpServer::Request &r) {
+        TestHttpServer::Response resp;
+        resp.contentType = "image/png";
+        resp.body = paleTile(r.path);
+        return resp;
+    });
+    ServiceUrls::setBase(ServiceUrls::TileOsm, srv.baseUrl());
+    QTemporaryDir cache;
+    TMapControl map(nullptr, cache.path());
+    map.resize(410, 650);
+    const TGeoPoint c{55.7558, 37.6173};
+    map.SetZoom(14);
+    map.SetCenter(c);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    QCOMPARE(map.Viewport()->State().ScreenSize, QSizeF(410, 650));
+    auto at = [&](double x, double y) { return map.Viewport()->ScreenToGeo(QPointF(x, y)); };
+
+    auto *sim = dynamic_cast<TWindowsGPSSimulator *>(map.GPSService());
+    QVERIFY(sim);
+    sim->SetSimulationPeriod(5);
+    map.StartTracking();
+    QTRY_VERIFY_WITH_TIMEOUT(map.Tracker()->Points().size() >= 73, 10000);
+    map.StopTracking();
+
+    auto *pt = new TUserPoint;
+    pt->SetName(QStringLiteral("КНП-1"));
+    pt->SetPoint(at(185, 135));
+    pt->SetIcon(1);
+    pt->SetColor(0xFFD32F2Fu);
+    map.UserLayer()->Add(pt);
+    auto *pg = new TUserPolygon;
+    pg->SetName(QStringLiteral("Район"));
+    pg->SetPoints({at(20, 115), at(115, 100), at(135, 185), at(35, 205)});
+    pg->SetColor(0xFF388E3Cu);
+    map.UserLayer()->Add(pg);
+    auto *sec = new TUserSector;
+    sec->SetName(QStringLiteral("Сектор ОП"));
+    sec->SetCenter(at(330, 150));
+    sec->SetRadius(600);
+    sec->SetStartAngle(180);
+    sec->SetEndAngle(250);
+    sec->SetColor(0xFFF57C00u);
+    map.UserLayer()->Add(sec);
+    auto *ray = new TUserRay;
+    ray->SetName(QStringLiteral("Луч"));
+    ray->SetCenter(at(45, 215));
+    ray->SetDirection(172);
+    ray->SetInfinite(false);
+    ray->SetLength(700);   // drawn at least 2 km long
+    ray->SetColor(0xFF7B1FA2u);
+    map.UserLayer()->Add(ray);
+    auto *bd = new TUserBoundary;
+    bd->SetName(QStringLiteral("Рубеж «Север»"));
+    bd->SetCenter(at(240, 60));
+    bd->SetDirection(80);
+    bd->SetInfinite(false);
+    bd->SetLength(1400);
+    bd->SetColor(0xFFC62828u);
+    map.UserLayer()->Add(bd);
+
+    map.MeasureTool()->AddPoint(at(140, 450));
+    map.MeasureTool()->AddPoint(at(200, 560));
+    map.MeasureTool()->AddPoint(at(330, 585));
+    for (const QPointF &s : {QPointF(300, 400), QPointF(395, 410), QPointF(390, 485), QPointF(310, 470)})
+        map.AreaTool()->AddPoint(at(s.x(), s.y()));
+    map.AreaTool()->ClosePolygon();
+
+    // every tile of the screen has arrived and been decoded
+    QTRY_VERIFY_WITH_TIMEOUT(map.Downloader()->PendingCount() == 0 && map.Viewport()->BitmapCount() >= 12, 15000);
+    QTest::qWait(100);
+    const QImage img = map.grab().toImage();
+    const QString out = qEnvironmentVariable("KV_SCENE_PNG", QDir::temp().filePath(QStringLiteral("objects_scene.png")));
+    QVERIFY(img.save(out));
+    qInfo("scene saved to %s", qPrintable(out));
+
+    QCOMPARE(img.size(), QSize(410, 650));
+    const TMapViewport &vp = *map.Viewport();
+    int red = 0;   // the point's red disc round its white glyph
+    const QPoint pc = vp.GeoToScreen(pt->Point()).toPoint();
+    for (int y = pc.y() - 8; y <= pc.y() + 8; ++y)
+        for (int x = pc.x() - 8; x <= pc.x() + 8; ++x)
+            red += qRed(img.pixel(x, y)) > 180 && qGreen(img.pixel(x, y)) < 90;
+    QVERIFY2(red > 80, qPrintable(QString::number(red)));
+    const QRgb paper = img.pixel(300, 300);
+    QVERIFY(paper != qRgb(0xD3, 0xD3, 0xD3) && paper != qRgb(0xF5, 0xF5, 0xF5));   // a tile, not a placeholder
+    const QRgb areaInside = img.pixel(350, 450);
+    QVERIFY(qBlue(areaInside) > qRed(areaInside));   // the closed area is filled blue
+    QVERIFY(map.AreaTool()->Area() > 0);
+    QVERIFY(map.Tracker()->Stats().TotalDistance > 2000);   // most of a 72-step ellipse of ~2.6 km
 }
 
 KV_TEST_MAIN(TestUserObjects)

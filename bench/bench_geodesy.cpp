@@ -1,0 +1,233 @@
+// WGS84 ↔ SK-42 Gauss-Krüger throughput, a million points each way, beside PROJ doing the
+// equivalent in the same run (its proj_trans through a pipeline: geographic → cartesian → the
+// same three translations → Krassovsky geographic → transverse Mercator on the zone's meridian).
+// PROJ is the floor: the summary prints points/s and our rate over PROJ's.
+//   forward   WGS84ToSK42Plane             vs proj_trans(PJ_FWD)
+//   inverse   SK42PlaneToWGS84             vs proj_trans(PJ_INV)
+//   footpoint the quick footpoint search   vs the plain bisection it reproduces
+// Run: ./bench_geodesy
+#include "uCoordTransform.h"
+#include "uGisCalc.h"
+#include "uZoneConvert42.h"
+#include <proj.h>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPoints = 1000000;
+
+struct Geo { double lat, lon; };
+struct Plane { double X, Y; };
+
+// Points of zone 5 (24° … 30° E, kept 0.2° inside so the datum shift never moves one across a
+// zone edge), 35° … 75° N.
+const std::vector<Geo> &geoPoints()
+{
+    static const std::vector<Geo> pts = [] {
+        std::vector<Geo> v(kPoints);
+        std::mt19937_64 rng(2026);
+        std::uniform_real_distribution<double> lat(35, 75), lon(24.2, 29.8);
+        for (Geo &g : v)
+            g = {lat(rng), lon(rng)};
+        return v;
+    }();
+    return pts;
+}
+
+const std::vector<Plane> &planePoints()
+{
+    static const std::vector<Plane> pts = [] {
+        std::vector<Plane> v;
+        v.reserve(kPoints);
+        for (const Geo &g : geoPoints()) {
+            const TPlaneCoord p = WGS84ToSK42Plane(g.lat, g.lon);
+            v.push_back({p.X, p.Y});
+        }
+        return v;
+    }();
+    return pts;
+}
+
+struct ProjPipeline {
+    PJ_CONTEXT *ctx = proj_context_create();
+    PJ *pj = nullptr;
+    ProjPipeline()
+    {
+        char def[1024];
+        std::snprintf(def, sizeof def,
+                      "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+                      "+step +proj=cart +ellps=WGS84 "
+                      "+step +proj=helmert +x=-23.92 +y=141.27 +z=80.9 "
+                      "+step +inv +proj=cart +ellps=krass "
+                      "+step +proj=tmerc +ellps=krass +lat_0=0 +lon_0=%.17g +k=1 +x_0=5500000 +y_0=0",
+                      ZoneCentralMeridian(5) * 180.0 / kGeoPi);
+        pj = proj_create(ctx, def);
+        if (!pj)
+            std::fprintf(stderr, "PROJ refused the pipeline\n");
+    }
+    ~ProjPipeline()
+    {
+        proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+};
+
+ProjPipeline &pipeline()
+{
+    static ProjPipeline p;
+    return p;
+}
+
+void BM_Ours_WGS84ToSK42(benchmark::State &state)
+{
+    const auto &pts = geoPoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const TPlaneCoord p = WGS84ToSK42Plane(g.lat, g.lon);
+            sum += p.X + p.Y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Proj_WGS84ToSK42(benchmark::State &state)
+{
+    const auto &pts = geoPoints();
+    PJ *pj = pipeline().pj;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(g.lon, g.lat, 0, 0));
+            sum += c.enu.e + c.enu.n;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Ours_SK42ToWGS84(benchmark::State &state)
+{
+    const auto &pts = planePoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts) {
+            const TGeoCoord g = SK42PlaneToWGS84(p.X, p.Y, 5);
+            sum += g.Lat + g.Lon;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Proj_SK42ToWGS84(benchmark::State &state)
+{
+    const auto &pts = planePoints();
+    PJ *pj = pipeline().pj;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts) {
+            const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+            sum += c.lp.lam + c.lp.phi;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Ours_Footpoint(benchmark::State &state)
+{
+    const auto &pts = planePoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts)
+            sum += FootpointLatitudeGK(p.X);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Floor_FootpointBisection(benchmark::State &state)
+{
+    const auto &pts = planePoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts)
+            sum += FootpointLatitudeGKBisection(p.X);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+BENCHMARK(BM_Proj_WGS84ToSK42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ours_WGS84ToSK42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Proj_SK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ours_SK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor_FootpointBisection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ours_Footpoint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Console output as usual, and the items/s of every run kept for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> rates;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            auto it = r.counters.find("items_per_second");
+            if (it != r.counters.end())
+                rates[r.benchmark_name()] = it->second;
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!pipeline().pj)
+        return 1;
+    // the two sides compute the same thing: show how far apart they land (the datum shifts differ
+    // in method, not in parameters: a few metres at most)
+    double worstFwd = 0, worstInvDeg = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const Geo g = geoPoints()[i];
+        const Plane p = planePoints()[i];
+        const PJ_COORD c = proj_trans(pipeline().pj, PJ_FWD, proj_coord(g.lon, g.lat, 0, 0));
+        worstFwd = std::max(worstFwd, std::hypot(c.enu.e - p.Y, c.enu.n - p.X));
+        const PJ_COORD b = proj_trans(pipeline().pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+        const TGeoCoord o = SK42PlaneToWGS84(p.X, p.Y, 5);
+        worstInvDeg = std::max(worstInvDeg, std::max(std::fabs(b.lp.phi - o.Lat), std::fabs(b.lp.lam - o.Lon)));
+    }
+    std::printf("agreement with PROJ over 10000 points: forward within %.3f m, inverse within %.2e deg\n",
+                worstFwd, worstInvDeg);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto rate = [&](const char *prefix) {
+        for (const auto &[name, r] : reporter.rates)
+            if (name.rfind(prefix, 0) == 0)
+                return r;
+        return 0.0;
+    };
+    auto line = [&](const char *what, const char *ours, const char *floor) {
+        const double o = rate(ours), f = rate(floor);
+        if (o > 0 && f > 0)
+            std::printf("%-34s %12.0f points/s  floor %12.0f points/s  ratio %.2f\n", what, o, f, o / f);
+    };
+    std::printf("\nSummary (ratio = ours / floor measured in this run; 1.00 means as fast)\n");
+    line("WGS84 -> SK-42 plane vs PROJ", "BM_Ours_WGS84ToSK42", "BM_Proj_WGS84ToSK42");
+    line("SK-42 plane -> WGS84 vs PROJ", "BM_Ours_SK42ToWGS84", "BM_Proj_SK42ToWGS84");
+    line("footpoint vs plain bisection", "BM_Ours_Footpoint", "BM_Floor_FootpointBisection");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Point types, angle-unit constants and the reference-ellipsoid catalogue shared by every geodesy
+// module. Pure value types: nothing here allocates beyond the growable arrays.
+#include <QString>
+#include <vector>
+
+// Angle units. Every geodesy routine carries angles in radians internally.
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kGeoPi = 3.141592653589793;
+// Radians → arc-seconds: rad × kRadToSec.
+constexpr double kRadToSec = 648000.0 / kGeoPi;
+
+struct TDoublePoint {
+    double X = 0;
+    double Y = 0;
+};
+
+// Three doubles seen four ways: rectangular (X north, Y east, Z height, metres), geodetic
+// (phi, lam in radians, height in metres), its short form (B, L, H), and the planar pair
+// pnt (X, Y) with elev (Z). All views share the same storage.
+struct T3DPoint {
+    double X = 0;
+    double Y = 0;
+    double Z = 0;
+
+    constexpr T3DPoint() = default;
+    constexpr T3DPoint(double x, double y, double z) : X(x), Y(y), Z(z) {}
+
+    double &phi() { return X; }
+    double &lam() { return Y; }
+    double &height() { return Z; }
+    double phi() const { return X; }
+    double lam() const { return Y; }
+    double height() const { return Z; }
+
+    double &B() { return X; }
+    double &L() { return Y; }
+    double &H() { return Z; }
+    double B() const { return X; }
+    double L() const { return Y; }
+    double H() const { return Z; }
+
+    TDoublePoint pnt() const { return {X, Y}; }
+    void setPnt(const TDoublePoint &p) { X = p.X; Y = p.Y; }
+    double &elev() { return Z; }
+    double elev() const { return Z; }
+
+    bool operator==(const T3DPoint &) const = default;
+};
+
+// The constructor routine: a point from X, Y, Z (or B, L, H) in that order.
+constexpr T3DPoint Make3DPoint(double X, double Y, double Z) { return T3DPoint(X, Y, Z); }
+
+using T3dArray = std::vector<T3DPoint>;
+using T3dMatrix = std::vector<T3dArray>;
+
+// Reference ellipsoids; the ordinal indexes the catalogue.
+enum TEllpsType : int {
+    ellNone, ellMerit, ellSGS85, ellGRS80, ellIAU76, ellAiry, ellAPL49, ellNWL9D, ellModAriy,
+    ellAndrae, ellAustSA, ellGRS67, ellBessel, ellBesselNamibia, ellClark66, ellClark80, ellCPM,
+    ellDelambre, ellEngelis, ellEverest30, ellEverest48, ellEverest56, ellEverest69, ellEverestSS,
+    ellFischer60, ellFischer60m, ellFischer68, ellHelmert, ellHough, ellInternational, ellKrass,
+    ellKaula, ellLerch, ellMaupertius, ellNewInternational, ellPlessis, ellSEAsia, ellWalbeck,
+    ellWGS60, ellWGS66, ellWGS72, ellWGS84, ellPZ90, ellSphere, ellMoon, ellMercury, ellVenus,
+    ellMars, ellYupiter, ellSaturn, ellUran, ellNeptun, ellPluton, ellSun
+};
+constexpr int kEllipsoidCount = ellSun + 1;   // 54
+
+// One catalogue row. Rf is the flattening itself, not its reciprocal.
+struct TEllipsoidProperty {
+    QString eName;
+    double a = 0;         // semi-major axis, m
+    double b = 0;         // semi-minor axis, m
+    double e = 0;         // first eccentricity
+    double es = 0;        // e²
+    double one_es = 0;    // 1 − es
+    double rone_es = 0;   // 1 / (1 − es)
+    double ra = 0;        // 1 / a
+    double Rf = 0;        // flattening
+    QString Code;
+};
+
+// The catalogue row of a kind. An ordinal outside the enumeration gives the empty row.
+const TEllipsoidProperty &EllipsoidProperty(TEllpsType kind);
+
+// The short ellipsoid record carried by the named coordinate systems.
+struct TEllipsoid {
+    QString Name;
+    double a = 0;
+    double f = 0;
+    double b() const { return a * (1.0 - f); }
+};
+TEllipsoid EllipsoidWGS84();        // "WGS84", 6378137, 1/298.257223563
+TEllipsoid EllipsoidKrassovsky();   // "Красовского", 6378245, 1/298.3
+TEllipsoid EllipsoidPZ90();         // "PZ-90", 6378136, 1/298.25784

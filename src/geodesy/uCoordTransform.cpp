@@ -1,0 +1,81 @@
+#include "uCoordTransform.h"
+#include "uGisCalc.h"
+#include "uZoneConvert42.h"
+#include <algorithm>
+#include <cmath>
+
+TCoordSystem CreateWGS84System()
+{
+    return {QStringLiteral("WGS84"), EllipsoidWGS84(), {}, false};
+}
+
+TCoordSystem CreateSK42GeoSystem()
+{
+    TCoordSystem s{QStringLiteral("СК-42 (геогр.)"), EllipsoidKrassovsky(), {}, false};
+    s.Helmert.Tx = 23.92;
+    s.Helmert.Ty = -141.27;
+    s.Helmert.Tz = -80.9;
+    return s;
+}
+
+TCoordSystem CreateSK63GeoSystem()
+{
+    TCoordSystem s{QStringLiteral("СК-63 (геогр.)"), EllipsoidKrassovsky(), {}, false};
+    s.Helmert.Tx = 24;
+    s.Helmert.Ty = -141;
+    s.Helmert.Tz = -81;
+    return s;
+}
+
+TCoordSystem CreatePZ90System()
+{
+    return {QStringLiteral("PZ-90"), EllipsoidPZ90(), {}, false};
+}
+
+TEllpsType EllipsoidKindOf(const TCoordSystem &system)
+{
+    if (system.Name == QLatin1String("WGS84"))
+        return ellWGS84;
+    if (system.Name == QStringLiteral("СК-42 (геогр.)") || system.Name == QStringLiteral("СК-63 (геогр.)"))
+        return ellKrass;
+    if (system.Name == QLatin1String("PZ-90"))
+        return ellPZ90;
+    return ellNone;
+}
+
+TGeoCoord ConvertGeo(const TCoordSystem &src, const TCoordSystem &dst, double latDeg, double lonDeg, double h)
+{
+    const T3DPoint p(latDeg * kDegToRad, lonDeg * kDegToRad, h);
+    const TDatumParam shift{src.Helmert.Tx - dst.Helmert.Tx, src.Helmert.Ty - dst.Helmert.Ty,
+                            src.Helmert.Tz - dst.Helmert.Tz};
+    const T3DPoint r = TransformDatum(p, EllipsoidKindOf(src), EllipsoidKindOf(dst), shift);
+    return {r.B() * kRadToDeg, r.L() * kRadToDeg, r.H()};
+}
+
+TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
+{
+    TPlaneCoord out;
+    if (!std::isfinite(latDeg) || !std::isfinite(lonDeg))
+        return out;
+    const TGeoCoord g = ConvertGeo(CreateWGS84System(), CreateSK42GeoSystem(), latDeg, lonDeg, 0);
+    double lon = g.Lon;
+    if (lon < 0)
+        lon += 360;
+    const int zone = static_cast<int>(std::clamp(std::floor(lon / 6) + 1, 1.0, 60.0));
+    double x = 0, y = 0;
+    if (GeoToPlaneGK(g.Lat * kDegToRad, lon * kDegToRad, ZoneCentralMeridian(zone), x, y)) {
+        out.X = x;
+        out.Y = y + 500000 + zone * 1000000.0;
+    }
+    out.Zone = zone;
+    return out;
+}
+
+TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone)
+{
+    double B = 0, L = 0;
+    if (!PlaneToGeoGK(X, Y - (zone * 1000000.0 + 500000.0), ZoneCentralMeridian(zone), B, L))
+        return {};
+    const TGeoCoord g = ConvertGeo(CreateSK42GeoSystem(), CreateWGS84System(), B * kRadToDeg, L * kRadToDeg, 0);
+    return {g.Lat, g.Lon, 0};
+}

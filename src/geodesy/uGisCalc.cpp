@@ -1,0 +1,267 @@
+#include "uGisCalc.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+// ---- degrees-minutes-seconds text ------------------------------------------------------------
+
+namespace {
+
+QString dmsError(const QString &text, const QString &what)
+{
+    return QStringLiteral("Неверная запись угла «%1»: %2. Ожидается запись вида ГГММСС или ГГММСС.сс "
+                          "(например, 535430 или N535430.5)")
+        .arg(text, what);
+}
+
+// A whole-number field: optional sign and digits only.
+int intField(const QString &field, const QString &text, const QString &fieldName)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    if (field.isEmpty())
+        throw EConvertError(dmsError(text, QStringLiteral("нет цифр поля «%1»").arg(fieldName)));
+    if (!re.match(field).hasMatch())
+        throw EConvertError(dmsError(text, QStringLiteral("поле «%1» («%2») не является целым числом").arg(fieldName, field)));
+    if (field.size() > 9)
+        throw EConvertError(dmsError(text, QStringLiteral("слишком много цифр в поле «%1»").arg(fieldName)));
+    return field.toInt();
+}
+
+double realField(const QString &field, const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    bool ok = false;
+    double v = 0;
+    if (re.match(field).hasMatch()) {
+        QString t = field;
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+        v = QLocale::c().toDouble(t, &ok);
+    }
+    if (!ok || !std::isfinite(v))
+        throw EConvertError(dmsError(text, QStringLiteral("поле «секунды» («%1») не является числом").arg(field)));
+    return v;
+}
+
+double roundHalfEven(double v)
+{
+    const double r = std::floor(v);
+    const double diff = v - r;
+    if (diff > 0.5)
+        return r + 1.0;
+    if (diff < 0.5)
+        return r;
+    return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
+}
+
+} // namespace
+
+double ParseDMS(const QString &text)
+{
+    QString s = text.trimmed();
+    for (QChar &c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    if (s.size() < 5)
+        return 0.0;
+    static const QString hemispheres = QStringLiteral("NEWSCBСЮЗВсюзв-");
+    if (hemispheres.contains(s.at(0)))
+        s.remove(0, 1);
+    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        s[comma] = QLatin1Char('.');
+
+    const qsizetype n = s.size();
+    const qsizetype point = s.indexOf(QLatin1Char('.'));   // 0-based; the 1-based position is point + 1
+    int deg = 0, min = 0;
+    double sec = 0;
+    if (point < 0) {
+        deg = intField(n > 4 ? s.left(n - 4) : QString(), text, QStringLiteral("градусы"));
+        min = intField(n >= 4 ? s.mid(n - 4, 2) : QString(), text, QStringLiteral("минуты"));
+        sec = intField(n >= 2 ? s.mid(n - 2, 2) : QString(), text, QStringLiteral("секунды"));
+    } else {
+        const qsizetype p = point + 1;
+        deg = intField(p > 5 ? s.left(p - 5) : QString(), text, QStringLiteral("градусы"));
+        min = intField(p >= 5 ? s.mid(p - 5, 2) : QString(), text, QStringLiteral("минуты"));
+        sec = realField(s.mid(p - 3), text);
+    }
+    double value = (deg + min / 60.0 + sec / 3600.0) * kDegToRad;
+    if (!text.isEmpty()) {
+        static const QString negative = QStringLiteral("-SWЗЮзю");
+        if (negative.contains(text.at(0)))
+            value = -value;
+    }
+    return value;
+}
+
+QString FormatDMS(double x, bool isLatitude)
+{
+    if (!std::isfinite(x))
+        throw EConvertError(QStringLiteral("Значение угла не является конечным числом"));
+    const double t = roundHalfEven(std::fabs(x) * 648000.0 / kGeoPi);
+    if (t > 9.0e15)
+        throw EConvertError(QStringLiteral("Значение угла слишком велико для записи в градусах"));
+    const qint64 s = static_cast<qint64>(t);
+    const qint64 d = s / 3600;
+    const qint64 m = (s % 3600) / 60;
+    const qint64 c = (s % 3600) % 60;
+    const QChar zero(QLatin1Char('0'));
+    QString out = isLatitude ? (x < 0 ? QStringLiteral("ю") : QStringLiteral("с"))
+                             : (x < 0 ? QStringLiteral("з") : QStringLiteral("в"));
+    out += QStringLiteral("%1°%2'%3\"")
+               .arg(d, isLatitude ? 2 : 3, 10, zero)
+               .arg(m, 2, 10, zero)
+               .arg(c, 2, 10, zero);
+    return out;
+}
+
+// ---- datum shift -----------------------------------------------------------------------------
+
+T3DPoint TransformDatum(const T3DPoint &p, TEllpsType src, TEllpsType dst, const TDatumParam &shift)
+{
+    T3DPoint r = p;
+    if (src == ellNone || dst == ellNone)
+        return r;
+    const double B = p.B(), L = p.L();
+    if (std::fabs(std::fabs(B) - kGeoPi / 2) < 1e-5)
+        return r;
+    const TEllipsoidProperty &e = EllipsoidProperty(src);
+    const double dX = shift[0], dY = shift[1], dZ = shift[2];
+    const double sinB = std::sin(B), cosB = std::cos(B);
+    const double sinL = std::sin(L), cosL = std::cos(L);
+    const double W = std::sqrt(1.0 - e.es * sinB * sinB);
+    const double N = e.a / W;
+    const double R = std::sqrt((e.a * cosB) * (e.a * cosB) + (e.b * sinB) * (e.b * sinB));
+    r.B() = B + (-dX * sinB * cosL - dY * sinB * sinL + dZ * cosB) / R;
+    r.L() = L + (-dX * sinL + dY * cosL) / (N * cosB);
+    r.H() = p.H() + dX * cosB * cosL + dY * cosB * sinL + dZ * sinB;
+    return r;
+}
+
+// ---- Gauss-Krüger ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kA = 6378245.0;
+constexpr double kEs = 0.00669342162296504;
+constexpr double kM0 = kA * (1.0 - kEs);
+constexpr double kC1 = 1.0050517739;
+constexpr double kC2 = 0.0025311888;
+constexpr double kC3 = 2.656125e-6;
+constexpr double kC4 = 2.08e-8 / 6;
+constexpr double kDegToRadGK = 0.0174532761253727;   // the series' own degree→radian factor
+constexpr double kRadToDegGK = 57.295833333333334;   // and its inverse-side counterpart
+constexpr double kHalfPi = kGeoPi / 2;
+
+} // namespace
+
+double MeridianArcGK(double B)
+{
+    return kA * (1.0 - kEs)
+        * (kC1 * B - kC2 * std::sin(2 * B) + kC3 * std::sin(4 * B) - kC4 * std::sin(6 * B));
+}
+
+bool GeoToPlaneGK(double B, double L, double L0, double &x, double &y)
+{
+    return GeoToPlaneGKDeg(B, L, L0 * kRadToDeg, x, y);
+}
+
+bool GeoToPlaneGKDeg(double B, double L, double L0Deg, double &x, double &y)
+{
+    const double sinB = std::sin(B), cosB = std::cos(B), tanB = std::tan(B);
+    const double W = std::sqrt(1.0 - kEs * sinB * sinB);
+    const double N = kA / W;
+    const double t2 = tanB * tanB;
+    const double t4 = t2 * t2;
+    const double n2 = kEs * cosB * cosB / (1.0 - kEs);
+    const double n4 = n2 * n2;
+    const double l = (L * kRadToDeg - L0Deg) * kDegToRadGK * cosB;
+    const double h = l * l;
+    x = MeridianArcGK(B)
+        + 0.5 * N * tanB * h
+              * (1 + h * (5 - t2 + 9 * n2 + 4 * n4 + h * (61 - 58 * t2 + t4 + 270 * n2 - 330 * n2 * t2) / 30) / 12);
+    y = N * l
+        * (1 + h * ((1 - t2 + n2)
+                    + h * ((5 - 18 * t2 + t4 + 14 * n2 - 58 * n2 * t2 + 13 * n4 - 64 * n4 * t2)
+                           + h * (61 - 479 * t2 + 179 * t4 - t4 * t2) / 42) / 20) / 6);
+    return true;
+}
+
+double FootpointLatitudeGKBisection(double x)
+{
+    double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
+    for (int k = 0; k < 254; ++k) {
+        if (r > 0)
+            lo = B;
+        else if (r < 0)
+            hi = B;
+        B = (lo + hi) / 2;
+        r = x - MeridianArcGK(B);
+        if (std::fabs(r) <= 1e-8)
+            break;
+    }
+    return B;
+}
+
+namespace {
+
+// Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by
+// the double-angle formulas). The start x / (a(1 − es)·1.0050517739) is within 3e-3 rad of the
+// root and the convergence is quadratic: two or three steps reach the last bits.
+double newtonRoot(double x)
+{
+    double B = x / (kM0 * kC1);
+    for (int k = 0; k < 8; ++k) {
+        const double s2 = std::sin(2 * B), c2 = std::cos(2 * B);
+        const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
+        const double s6 = s2 * c4 + c2 * s4, c6 = c2 * c4 - s2 * s4;
+        const double f = kM0 * (kC1 * B - kC2 * s2 + kC3 * s4 - kC4 * s6) - x;
+        const double d = kM0 * (kC1 - 2 * kC2 * c2 + 4 * kC3 * c4 - 6 * kC4 * c6);
+        const double step = f / d;
+        B -= step;
+        if (std::fabs(step) < 1e-10)   // the next step would be below 1e-20
+            break;
+    }
+    return B;
+}
+
+} // namespace
+
+double FootpointLatitudeGK(double x)
+{
+    // Newton's root is accepted when it meets the bisection's own stopping rule,
+    // |x − X(B)| ≤ 1e-8 m with the arc evaluated as everywhere else; it then lies within
+    // 2e-15 rad (about 1e-8 m) of the bisection's midpoint. Anything else (no root inside
+    // [−π/2, π/2], input that is not a number) goes the long way.
+    if (std::isfinite(x)) {
+        const double B = newtonRoot(x);
+        if (std::fabs(B) <= kHalfPi && std::fabs(x - MeridianArcGK(B)) <= 1e-8)
+            return B;
+    }
+    return FootpointLatitudeGKBisection(x);
+}
+
+bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L)
+{
+    double Bf;
+    if (std::fabs(x) > kA * (1.0 - kEs) * 3.15746326936163)
+        Bf = x < 0 ? -kHalfPi : kHalfPi;
+    else
+        Bf = FootpointLatitudeGK(x);
+    const double sinB = std::sin(Bf), cosB = std::cos(Bf), tanB = std::tan(Bf);
+    const double W = std::sqrt(1.0 - kEs * sinB * sinB);
+    const double t2 = tanB * tanB;
+    const double t4 = t2 * t2;
+    const double n2 = kEs * cosB * cosB / (1.0 - kEs);
+    const double D = y * W / kA;
+    const double m = D * D;
+    L = (L0 * kRadToDeg
+         + D * (1 - m * ((1 + 2 * t2 + n2) - m * (0.25 + 1.4 * t2 + 1.2 * t4 + 0.3 * n2 + 0.4 * t2 * n2)) / 6)
+               * kRadToDegGK / cosB)
+        * kDegToRad;
+    B = Bf
+        - m * ((1 + n2) * 0.5 - m * ((5 + 3 * t2 + 6 * n2 - 6 * n2 * t2) - m * (2.033333333333333 + 3 * t2 + 1.5 * t4)) / 24)
+              * kRadToDegGK * tanB * kDegToRad;
+    return true;
+}

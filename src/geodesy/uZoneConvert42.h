@@ -1,0 +1,12 @@
+#pragma once
+// SK-42 6° zones: zone of a full Y, central meridians, re-expression in a neighbouring zone.
+// Full Y = zone × 1 000 000 + 500 000 + easting from the central meridian.
+
+// trunc(Y / 1 000 000) when that is 1 … 60, else 0 (also for negative, huge or non-finite Y).
+int ZoneFromY(double Y);
+// (6·zone − 3)° in radians, rounded to the nearest 32-bit float (27° → 0.471238911151886 rad).
+double ZoneCentralMeridian(int zone);
+// The full X2, Y2 of the same point in the western (direction 0) or eastern (direction 1)
+// neighbouring zone. False, with X2 and Y2 untouched, when the zone of Y is invalid, the direction
+// is neither 0 nor 1, or the neighbour would be outside 1 … 60.
+bool ConvertToNeighbourZone(double X, double Y, unsigned char direction, double &X2, double &Y2);

@@ -1,0 +1,158 @@
+#include "AppPaths.h"
+#include "AppStyles.h"
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "TestSupport.h"
+#include "doing.h"
+#include "uMainForm.h"
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+void writeStyle(const QString &value)
+{
+    IniFile ini;
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("Zoom"), QStringLiteral("12"));
+    ini.writeString(QStringLiteral("Interface"), QStringLiteral("Style"), value);
+    QVERIFY(ini.saveAs(AppPaths::documentsFile(QStringLiteral("map_settings.ini"))));
+}
+}
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        qApp->setStyleSheet(QString());
+        QFile::remove(AppPaths::documentsFile(QStringLiteral("map_settings.ini")));
+    }
+
+    void buttonsAsDesigned()
+    {
+        TMainForm form;
+        form.resize(410, 650);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        struct B { QPushButton *b; QString caption; QRect rect; };
+        const B buttons[] = {{form.btn_map, "карта", {24, 41, 217, 117}},
+                             {form.btn_seting, "настройки", {249, 41, 129, 117}},
+                             {form.btn_FAQ, "справка", {24, 184, 112, 121}},
+                             {form.btn_doing, "Расчеты", {144, 184, 234, 121}},
+                             {form.btn_algoritm, "Практическая оценка ", {24, 336, 354, 97}}};
+        for (const B &x : buttons) {
+            QCOMPARE(x.b->text(), x.caption);
+            QCOMPARE(x.b->geometry(), x.rect);
+        }
+        QCOMPARE(form.stat1->geometry(), QRect(0, 600, 410, 50));
+        QVERIFY(form.lbl1->text().isEmpty());
+
+        form.resize(820, 1300);   // the whole menu scales with the window
+        QCoreApplication::processEvents();
+        QCOMPARE(form.btn_doing->geometry(), QRect(288, 368, 468, 242));
+        QCOMPARE(form.btn_map->font().pixelSize(), 44);
+    }
+
+    void savedStyle_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("ruby") << "RubyGraphite" << 10;
+        QTest::newRow("dark") << "Dark" << 5;
+        QTest::newRow("lower case") << "dark" << 0;
+        QTest::newRow("unknown") << "Solarized" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void savedStyle()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, applied);
+        writeStyle(value);
+        QCOMPARE(AppStyles::ApplySavedStyle(), applied);
+        if (applied) {
+            QFile res(QStringLiteral(":/styles/Resource_%1").arg(applied));
+            QVERIFY(res.open(QIODevice::ReadOnly));
+            QCOMPARE(qApp->styleSheet(), QString::fromUtf8(res.readAll()));
+        } else {
+            QVERIFY(qApp->styleSheet().isEmpty());
+        }
+    }
+
+    void handEditedStyleWithBlanks()
+    {
+        QVERIFY(QDir().mkpath(AppPaths::documentsDir()));
+        QFile f(AppPaths::documentsFile(QStringLiteral("map_settings.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Interface]\r\nStyle = Dark \r\n");
+        f.close();
+        QCOMPARE(AppStyles::ApplySavedStyle(), 5);
+    }
+
+    void styleAppliedBeforeMenuShows()
+    {
+        writeStyle(QStringLiteral("RubyGraphite"));
+        TMainForm form;
+        QVERIFY(!form.isVisible());
+        QVERIFY(qApp->styleSheet().startsWith(QStringLiteral("/* RubyGraphite")));
+    }
+
+    void noSettingsFileKeepsDefault()
+    {
+        TMainForm form;
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void everyStyleLoadsAndDiffers()
+    {
+        QSet<QString> sheets;
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(AppStyles::ApplyStyle(i));
+            sheets.insert(qApp->styleSheet());
+        }
+        QCOMPARE(sheets.size(), 10);
+        QVERIFY(!AppStyles::ApplyStyle(11));
+        QCOMPARE(AppStyles::StyleNames().size(), 10);
+    }
+
+    void childWindowIsFreshEachTime()
+    {
+        Dialogs::DialogScript script;
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_doing, Qt::LeftButton);
+        QPointer<QWidget> first = form.childForm();
+        QVERIFY(first);
+        QVERIFY(qobject_cast<Tdoings *>(first.data()));
+        QVERIFY(!form.isVisible());
+        auto *doings = static_cast<Tdoings *>(first.data());
+        doings->OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        doings->SolveClick();
+        QCOMPARE(doings->FCalcCounter, 1);
+        first->close();
+        QTRY_VERIFY(first.isNull());   // destroyed on close
+        QVERIFY(form.isVisible());
+        QTest::mouseClick(form.btn_doing, Qt::LeftButton);
+        auto *second = qobject_cast<Tdoings *>(form.childForm());
+        QVERIFY(second);
+        QCOMPARE(second->FCalcCounter, 0);
+        second->close();
+        QTRY_VERIFY(form.isVisible());
+    }
+
+    void areasNotBuiltSaySo()
+    {
+        Dialogs::DialogScript script;
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_algoritm, Qt::LeftButton);
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Раздел в разработке.")});
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.childForm());
+    }
+};
+
+KV_TEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

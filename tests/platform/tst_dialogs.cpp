@@ -1,0 +1,246 @@
+// The dialog facade: a script answers in tests, real Qt dialogs otherwise.
+#include "Dialogs.h"
+#include "TestSupport.h"
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using Dialogs::Answer;
+
+namespace {
+// Runs `act` on the modal dialog as soon as one is open (the call that opened it is blocked in
+// its own loop meanwhile). Gives up after a few seconds so a missing dialog fails instead of hanging.
+void onModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+QPushButton *buttonWithText(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QString longReport()
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("Строка отчёта %1: Д = %2 м").arg(i).arg(1000 + i);
+    return lines.join(QStringLiteral("\r\n"));
+}
+}
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scriptRecordsEachKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("message") << "message" << QStringLiteral("Расчёт сохранён.");
+        QTest::newRow("error") << "error" << QStringLiteral("Не удалось записать файл «points.json».");
+        QTest::newRow("confirm") << "confirm" << QStringLiteral("Удалить точку «ОП-1»?");
+        QTest::newRow("confirm3") << "confirm3" << QStringLiteral("Сохранить изменения?");
+        QTest::newRow("input") << "input" << QStringLiteral("Название расчёта:");
+        QTest::newRow("open") << "open" << QStringLiteral("Импорт объектов");
+        QTest::newRow("save") << "save" << QStringLiteral("Экспорт таблицы");
+    }
+    void scriptRecordsEachKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        Dialogs::DialogScript script;
+        QString value = QStringLiteral("start");
+        const QString filter = QStringLiteral("JSON (*.json);;Все файлы (*)");
+        if (kind == QLatin1String("message"))
+            Dialogs::message(nullptr, text);
+        else if (kind == QLatin1String("error"))
+            Dialogs::error(nullptr, text);
+        else if (kind == QLatin1String("confirm"))
+            QVERIFY(Dialogs::confirm(nullptr, text));                              // default: Yes
+        else if (kind == QLatin1String("confirm3"))
+            QCOMPARE(Dialogs::confirmYesNoCancel(nullptr, text), Answer::Yes);     // default: Yes
+        else if (kind == QLatin1String("input")) {
+            QVERIFY(!Dialogs::inputQuery(nullptr, QStringLiteral("Сохранение"), text, value));   // default: cancelled
+            QCOMPARE(value, QStringLiteral("start"));
+        } else if (kind == QLatin1String("open"))
+            QCOMPARE(Dialogs::openFile(nullptr, text, QString(), filter), QString());
+        else
+            QCOMPARE(Dialogs::saveFile(nullptr, text, QString(), filter), QString());
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(script.shown[0].kind, kind);
+        QCOMPARE(script.shown[0].text, text);
+        QCOMPARE(script.lastText(), text);
+        QCOMPARE(script.texts(kind), QStringList{text});
+        QCOMPARE(script.texts(kind == QLatin1String("error") ? QStringLiteral("message") : QStringLiteral("error")), QStringList());
+    }
+
+    void scriptAnswersInOrderThenDefaults()
+    {
+        Dialogs::DialogScript script;
+        script.answers = {Answer::No, Answer::Cancel, Answer::Yes, Answer::No};
+        script.inputs = {QStringLiteral("Расчёт 7"), QString()};
+        script.files = {QStringLiteral("/data/объекты.geojson"), QStringLiteral("/data/отчёт.txt")};
+        QString value;
+
+        QVERIFY(!Dialogs::confirm(nullptr, QStringLiteral("1")));                            // No
+        QCOMPARE(Dialogs::confirmYesNoCancel(nullptr, QStringLiteral("2")), Answer::Cancel);
+        QVERIFY(Dialogs::inputQuery(nullptr, QString(), QStringLiteral("3"), value));
+        QCOMPARE(value, QStringLiteral("Расчёт 7"));
+        QVERIFY(Dialogs::confirm(nullptr, QStringLiteral("4")));                             // Yes
+        QCOMPARE(Dialogs::confirmYesNoCancel(nullptr, QStringLiteral("5")), Answer::No);
+        QVERIFY(Dialogs::inputQuery(nullptr, QString(), QStringLiteral("6"), value));        // an empty answer is still OK
+        QCOMPARE(value, QString());
+        QCOMPARE(Dialogs::openFile(nullptr, QStringLiteral("7"), {}, {}), QStringLiteral("/data/объекты.geojson"));
+        QCOMPARE(Dialogs::saveFile(nullptr, QStringLiteral("8"), {}, {}), QStringLiteral("/data/отчёт.txt"));
+        QVERIFY(script.answers.isEmpty() && script.inputs.isEmpty() && script.files.isEmpty());
+        // everything used up: the defaults
+        QVERIFY(Dialogs::confirm(nullptr, QStringLiteral("9")));
+        QCOMPARE(Dialogs::confirmYesNoCancel(nullptr, QStringLiteral("10")), Answer::Yes);
+        value = QStringLiteral("kept");
+        QVERIFY(!Dialogs::inputQuery(nullptr, QString(), QStringLiteral("11"), value));
+        QCOMPARE(value, QStringLiteral("kept"));
+        QCOMPARE(Dialogs::openFile(nullptr, QStringLiteral("12"), {}, {}), QString());
+        Dialogs::message(nullptr, QStringLiteral("13"));
+
+        QStringList order;
+        for (const auto &s : script.shown)
+            order << s.kind + QLatin1Char(':') + s.text;
+        QCOMPARE(order, (QStringList{"confirm:1", "confirm3:2", "input:3", "confirm:4", "confirm3:5", "input:6",
+                                     "open:7", "save:8", "confirm:9", "confirm3:10", "input:11", "open:12", "message:13"}));
+        QCOMPARE(script.texts(QStringLiteral("confirm")), (QStringList{"1", "4", "9"}));
+    }
+
+    void nestedScriptsHandBack()
+    {
+        Dialogs::DialogScript outer;
+        outer.answers = {Answer::No};
+        {
+            Dialogs::DialogScript inner;
+            Dialogs::message(nullptr, QStringLiteral("inner"));
+            QCOMPARE(inner.texts(), QStringList{"inner"});
+        }
+        QVERIFY(!Dialogs::confirm(nullptr, QStringLiteral("outer")));   // the outer script answers again
+        QCOMPARE(outer.texts(), QStringList{"outer"});
+    }
+
+    // ---- the real dialogs, when no script is installed ------------------------------------------
+
+    void realMessageBox()
+    {
+        QString seen, title;
+        onModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box) {
+                seen = box->text();
+                title = box->windowTitle();
+                w->grab().save(QStringLiteral("/tmp/platform_dialog_error.png"));
+            }
+            w->close();
+        });
+        Dialogs::error(nullptr, QStringLiteral("Нет связи с сервером.\r\nПовторите позже."));
+        QCOMPARE(seen, QStringLiteral("Нет связи с сервером.\nПовторите позже."));
+        QCOMPARE(title, QStringLiteral("Ошибка"));
+    }
+
+    void realLongTextScrolls()
+    {
+        QString seen;
+        onModal([&](QWidget *w) {
+            if (auto *view = w->findChild<QPlainTextEdit *>()) {
+                seen = view->toPlainText();
+                QVERIFY(view->isReadOnly());
+            }
+            w->grab().save(QStringLiteral("/tmp/platform_dialog_long.png"));
+            if (QPushButton *ok = w->findChild<QPushButton *>())
+                ok->click();
+            else
+                w->close();
+        });
+        const QString report = longReport();
+        Dialogs::message(nullptr, report);
+        QCOMPARE(seen, QString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+
+    void realConfirmButtons_data()
+    {
+        QTest::addColumn<bool>("threeWay");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << false << "Да" << int(Answer::Yes);
+        QTest::newRow("no") << false << "Нет" << int(Answer::No);
+        QTest::newRow("3: yes") << true << "Да" << int(Answer::Yes);
+        QTest::newRow("3: no") << true << "Нет" << int(Answer::No);
+        QTest::newRow("3: cancel") << true << "Отмена" << int(Answer::Cancel);
+    }
+    void realConfirmButtons()
+    {
+        QFETCH(bool, threeWay);
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        bool found = false;
+        onModal([&](QWidget *w) {
+            if (QPushButton *b = buttonWithText(w, press)) {
+                found = true;
+                if (threeWay)
+                    w->grab().save(QStringLiteral("/tmp/platform_dialog_confirm3.png"));
+                b->click();
+            } else {
+                w->close();
+            }
+        });
+        const QString q = QStringLiteral("Удалить все объекты карты?");
+        const Answer got = threeWay ? Dialogs::confirmYesNoCancel(nullptr, q)
+                                    : (Dialogs::confirm(nullptr, q) ? Answer::Yes : Answer::No);
+        QVERIFY(found);
+        QCOMPARE(int(got), answer);
+    }
+
+    void realInputQuery()
+    {
+        QString start;
+        onModal([&](QWidget *w) {
+            auto *dlg = qobject_cast<QInputDialog *>(w);
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            start = dlg->textValue();
+            dlg->setTextValue(QStringLiteral("Огневая позиция 2"));
+            dlg->accept();
+        });
+        QString value = QStringLiteral("ОП");
+        QVERIFY(Dialogs::inputQuery(nullptr, QStringLiteral("Точка"), QStringLiteral("Название:"), value));
+        QCOMPARE(start, QStringLiteral("ОП"));
+        QCOMPARE(value, QStringLiteral("Огневая позиция 2"));
+
+        onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        QVERIFY(!Dialogs::inputQuery(nullptr, QStringLiteral("Точка"), QStringLiteral("Название:"), value));
+        QCOMPARE(value, QStringLiteral("Огневая позиция 2"));
+    }
+};
+
+KV_TEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

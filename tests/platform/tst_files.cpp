@@ -1,0 +1,230 @@
+// Where files live, how text is read, and how files are written: the documents and temporary
+// folders, encoding detection, the atomic write and the copy kept aside.
+#include "AppPaths.h"
+#include "AtomicFile.h"
+#include "TestSupport.h"
+#include "TextFile.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray utf16(const QString &s, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+    for (QChar c : s) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
+// Restores an environment variable when the test leaves.
+struct EnvGuard {
+    QByteArray name, old;
+    explicit EnvGuard(const char *n) : name(n), old(qgetenv(n)) {}
+    ~EnvGuard() { qputenv(name.constData(), old); }
+};
+}
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString file(const QString &name) const { return FDir.filePath(name); }
+
+private slots:
+    // ---- folders -------------------------------------------------------------------------------
+
+    void foldersFollowHomeAndTmpdirAndAreCreated()
+    {
+        EnvGuard home("HOME"), tmp("TMPDIR");
+        const QString base = FDir.filePath(QStringLiteral("env"));
+        const QString newHome = base + QStringLiteral("/дом пользователя");
+        const QString newTmp = base + QStringLiteral("/tmp/nested");
+        QVERIFY(QDir().mkpath(newHome));   // the home exists, its Documents does not yet
+        qputenv("HOME", QFile::encodeName(newHome));
+        qputenv("TMPDIR", QFile::encodeName(newTmp));
+
+        const QString docs = AppPaths::documentsDir();
+        QVERIFY2(docs.startsWith(newHome + QLatin1Char('/')), qPrintable(docs));
+        QVERIFY(QFileInfo(docs).isDir());
+        QCOMPARE(QDir::cleanPath(AppPaths::tempDir()), QDir::cleanPath(newTmp));
+        QVERIFY(QFileInfo(newTmp).isDir());
+
+        QCOMPARE(AppPaths::documentsFile(QStringLiteral("points.json")), docs + QStringLiteral("/points.json"));
+        QCOMPARE(QDir::cleanPath(AppPaths::tempFile(QStringLiteral("Orvek_export.csv"))),
+                 QDir::cleanPath(newTmp + QStringLiteral("/Orvek_export.csv")));
+    }
+
+    // ---- reading text --------------------------------------------------------------------------
+
+    void decode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString privet = QStringLiteral("Привет, мир");
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("ascii") << QByteArray("X=6065123\r\nY=7312456") << QStringLiteral("X=6065123\r\nY=7312456");
+        QTest::newRow("utf-8 without mark") << privet.toUtf8() << privet;
+        QTest::newRow("utf-8 with mark") << TextFile::utf8Bom() + privet.toUtf8() << privet;
+        QTest::newRow("utf-8 mark only") << TextFile::utf8Bom() << QString();
+        QTest::newRow("utf-16 le") << utf16(privet, true) << privet;
+        QTest::newRow("utf-16 be") << utf16(privet, false) << privet;
+        QTest::newRow("utf-16 le mark only") << QByteArray("\xFF\xFE", 2) << QString();
+        QTest::newRow("1251 cyrillic") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2, \xec\xe8\xf0") << privet;
+        QTest::newRow("1251 yo, numero, quotes") << QByteArray("\xa8\xb8 \xb9 \xab\xea\xed\xef\xbb")
+                                                << QStringLiteral("Ёё № «кнп»");
+        QTest::newRow("1251 latin-1 look-alike") << QByteArray("caf\xe9") << QStringLiteral("cafй");
+        QTest::newRow("1251 unassigned 0x98") << QByteArray("a\x98") << QStringLiteral("a\uFFFD");
+        // one foreign byte in otherwise valid UTF-8 makes the whole text 1251
+        QTest::newRow("utf-8 with a stray byte") << QByteArray("\xd0\x9f\xd1\x80 \xff")
+                                                << QStringLiteral("РџСЂ я");
+        QTest::newRow("utf-8 cut in a character") << QByteArray("\xd0\x9f\xd1\x80\xd0")
+                                                 << QStringLiteral("РџСЂР");
+        QTest::newRow("overlong utf-8") << QByteArray("\xc0\xaf") << QStringLiteral("АЇ");
+        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("н\u00A0\u0402");
+        QTest::newRow("4-byte utf-8 emoji") << QByteArray("\xf0\x9f\x8e\xaf ok") << QStringLiteral("🎯 ok");
+    }
+    void decode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(TextFile::decode(bytes), text);
+        // the same through a file on disk
+        const QString path = file(QStringLiteral("decode.txt"));
+        QVERIFY(writeRaw(path, bytes));
+        QString read;
+        QString error;
+        QVERIFY2(TextFile::read(path, read, &error), qPrintable(error));
+        QCOMPARE(read, text);
+    }
+
+    void readMissingFileFails()
+    {
+        QString text = QStringLiteral("untouched"), error;
+        const QString path = file(QStringLiteral("нет такого.txt"));
+        QVERIFY(!TextFile::read(path, text, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось открыть файл")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("нет такого.txt")));
+        QCOMPARE(text, QStringLiteral("untouched"));
+    }
+
+    // ---- atomic writes -------------------------------------------------------------------------
+
+    void writeReplacesWholeAndLeavesNoTempFile()
+    {
+        const QString dir = file(QStringLiteral("replace"));
+        const QString path = dir + QStringLiteral("/points.json");   // the folder is made on demand
+        QString error;
+        QVERIFY2(atomicWrite(path, QByteArray(100000, 'x'), &error), qPrintable(error));
+        QCOMPARE(readAll(path).size(), 100000);
+        const QByteArray shorter = QStringLiteral("{\"короче\": 1}").toUtf8();
+        QVERIFY2(atomicWrite(path, shorter, &error), qPrintable(error));
+        QCOMPARE(readAll(path), shorter);
+        QVERIFY(atomicWrite(path, QByteArray(), &error));
+        QCOMPARE(readAll(path), QByteArray());
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("points.json")});
+    }
+
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder is a file") << "folderIsFile";
+        QTest::newRow("target is a folder") << "targetIsFolder";
+        QTest::newRow("no room for the temporary name") << "longName";
+        QTest::newRow("read-only folder") << "readOnly";
+    }
+    void failedWriteKeepsOldFile()
+    {
+        QFETCH(QString, kind);
+        const QString dir = file(QStringLiteral("fail-") + kind);
+        QVERIFY(QDir().mkpath(dir));
+        const QByteArray old = QByteArray("old contents\r\n");
+        QString target, keeper;   // keeper: a file that must come out unchanged
+        if (kind == QLatin1String("folderIsFile")) {
+            keeper = dir + QStringLiteral("/data");
+            QVERIFY(writeRaw(keeper, old));
+            target = keeper + QStringLiteral("/points.json");
+        } else if (kind == QLatin1String("targetIsFolder")) {
+            target = dir + QStringLiteral("/points.json");
+            QVERIFY(QDir().mkpath(target));
+            keeper = target + QStringLiteral("/inside.txt");
+            QVERIFY(writeRaw(keeper, old));
+        } else if (kind == QLatin1String("longName")) {
+            // the target's own name fits the file system, the temporary one beside it does not
+            target = dir + QLatin1Char('/') + QString(250, QLatin1Char('n'));
+            keeper = target;
+            QVERIFY(writeRaw(keeper, old));
+        } else {
+            target = dir + QStringLiteral("/points.json");
+            keeper = target;
+            QVERIFY(writeRaw(keeper, old));
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(dir).isWritable() || QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                QFile::remove(dir + QStringLiteral("/probe"));
+                QSKIP("permissions do not bind this user (root)");
+            }
+        }
+        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QString error;
+        const bool ok = atomicWrite(target, QByteArray("new contents"), &error);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!ok);
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось")), qPrintable(error));
+        QCOMPARE(readAll(keeper), old);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    void backupAsideKeepsACopy()
+    {
+        const QString dir = file(QStringLiteral("backup"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/points.json");
+        QCOMPARE(backupAside(path), QString());   // nothing to keep
+
+        const QByteArray bytes = QByteArray("{ broken \xd0\x9a");
+        QVERIFY(writeRaw(path, bytes));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QString first = backupAside(path);
+        const QString second = backupAside(path);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        const QRegularExpression name(QStringLiteral("^points\\.json\\.bak-(\\d{8}-\\d{6})(-(\\d+))?$"));
+        QStringList stamps;
+        for (const QString &copy : {first, second}) {
+            QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(path).absolutePath());
+            const auto m = name.match(QFileInfo(copy).fileName());
+            QVERIFY2(m.hasMatch(), qPrintable(copy));
+            const QDateTime at = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+            QVERIFY(at.isValid());
+            QVERIFY(at >= before.addMSecs(-before.time().msec()) && at <= after);
+            QCOMPARE(readAll(copy), bytes);
+            stamps << m.captured(1);
+        }
+        QVERIFY(first != second);   // the second copy never overwrites the first
+        if (stamps[0] == stamps[1])
+            QCOMPARE(second, first + QStringLiteral("-2"));
+        QCOMPARE(readAll(path), bytes);   // the original stays where it was
+    }
+};
+
+KV_TEST_MAIN(TestFiles)
+#include "tst_files.moc"

@@ -1,0 +1,193 @@
+// Numbers are written and read with "." whatever the user's locale. This test starts the process
+// in a Russian locale (the system's ru_RU when installed, else Qt's Russian default) and then
+// sets the process format as the application does.
+#include "IniFile.h"
+#include "JsonFile.h"
+#include "Numbers.h"
+#include "TestSupport.h"
+#include <QLocale>
+#include <QtTest>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+bool gSystemRussian = false;   // the C library locale was Russian at start
+QString gBeforeFormat;         // a number in the default locale before the process format
+}
+
+class TestNumbers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void russianLocaleReallyUsesComma()
+    {
+        // the starting point the process format has to overcome
+        QVERIFY2(gBeforeFormat.endsWith(QStringLiteral("234,5")), qPrintable(gBeforeFormat));
+    }
+
+    void processFormatUsesDot()
+    {
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral("."));
+        QCOMPARE(QLocale().toString(1234.5), QStringLiteral("1234.5"));
+        QCOMPARE(QLocale().toString(1234567), QStringLiteral("1234567"));
+        QCOMPARE(QLocale().toString(6065123.25, 'f', 2), QStringLiteral("6065123.25"));
+        QCOMPARE(QStringLiteral("%L1").arg(1234.5), QStringLiteral("1234.5"));
+        QCOMPARE(QString::number(-0.25), QStringLiteral("-0.25"));
+        QCOMPARE(QString::asprintf("%.2f", 2.5), QStringLiteral("2.50"));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.3f", 0.125);
+        QCOMPARE(QString::fromLatin1(buf), QStringLiteral("0.125"));
+        QCOMPARE(std::strtod("2.75", nullptr), 2.75);
+
+        bool ok = false;
+        QCOMPARE(QLocale().toDouble(QStringLiteral("2.5"), &ok), 2.5);
+        QVERIFY(ok);
+
+        // the file writers on top of it
+        IniFile ini;
+        ini.writeFloat(QStringLiteral("Map"), QStringLiteral("Lat"), 55.75);
+        QCOMPARE(ini.readString(QStringLiteral("Map"), QStringLiteral("Lat")), QStringLiteral("55.75"));
+        QCOMPARE(JsonFile::dump(OJson{{"v", 0.5}}, 4, false), QByteArray("{\n    \"v\": 0.5\n}"));
+    }
+
+    void fmt_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("expected");
+        using Numbers::fmt;
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("%.1f") << fmt("%.1f", 1234.56) << "1234.6";
+        QTest::newRow("%.0f of -0.04") << fmt("%.0f", -0.04) << "0";
+        QTest::newRow("%.1f of -0.04") << fmt("%.1f", -0.04) << "0.0";
+        QTest::newRow("%.2f of -0.0") << fmt("%.2f", -0.0) << "0.00";
+        QTest::newRow("%5.1f of -0.04 keeps width") << fmt("%5.1f", -0.04) << "  0.0";
+        QTest::newRow("%-5.1f| of -0.04 keeps width") << fmt("%-5.1f|", -0.04) << "0.0  |";
+        QTest::newRow("%g of -0.0") << fmt("%g", -0.0) << "0";
+        QTest::newRow("%.1f of -0.06 keeps sign") << fmt("%.1f", -0.06) << "-0.1";
+        QTest::newRow("%.0f of -inf keeps sign") << fmt("%.0f", -inf) << "-inf";
+        QTest::newRow("%5.2f") << fmt("%5.2f", 3.14159) << " 3.14";
+        QTest::newRow("%+.1f") << fmt("%+.1f", 2.0) << "+2.0";
+        QTest::newRow("%.2e") << fmt("%.2e", 12345.678) << "1.23e+04";
+        QTest::newRow("%lf") << fmt("%lf", 1.5) << "1.500000";
+        QTest::newRow("%.1f of float") << fmt("%.1f", 2.5f) << "2.5";
+        QTest::newRow("%.1f of int") << fmt("%.1f", 3) << "3.0";
+        QTest::newRow("%d") << fmt("%d", 42) << "42";
+        QTest::newRow("%d negative") << fmt("%d", -7) << "-7";
+        QTest::newRow("%5d") << fmt("%5d", 42) << "   42";
+        QTest::newRow("%04d") << fmt("%04d", 7) << "0007";
+        QTest::newRow("%d long long") << fmt("%d", 6065123456LL) << "6065123456";
+        QTest::newRow("%ld") << fmt("%ld", 5L) << "5";
+        QTest::newRow("%u") << fmt("%u", 5u) << "5";
+        QTest::newRow("%s QString") << fmt("%s", QStringLiteral("Дальность")) << "Дальность";
+        QTest::newRow("%s utf-8") << fmt("%s", "ориентир") << "ориентир";
+        QTest::newRow("%%") << fmt("%%") << "%";
+        QTest::newRow("percent after a number") << fmt("%.0f%%", 50.0) << "50%";
+        QTest::newRow("cyrillic around") << fmt("Дальность %d м, угол %.2f", 1500, 12.345)
+                                         << "Дальность 1500 м, угол 12.35";
+        QTest::newRow("several") << fmt("X=%.0f Y=%.0f %s", 6065123.4, 7312456.6, "м") << "X=6065123 Y=7312457 м";
+        QTest::newRow("no conversions") << fmt("Решение: нет") << "Решение: нет";
+    }
+    void fmt()
+    {
+        QFETCH(QString, result);
+        QFETCH(QString, expected);
+        QCOMPARE(result, expected);
+    }
+
+    void fmtRefusesWrongArguments()
+    {
+        using Numbers::fmt;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%d", "12"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%.1f", QStringLiteral("12.5")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%s", 1.5));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%s", 15));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%d"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%d и %d", 1));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("%y", 1));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fmt("100 %", 1));
+    }
+
+    void toText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 0.5 << "0.5";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("integral") << 1234567.0 << "1234567";
+        QTest::newRow("rectangular X") << 6065123.45 << "6065123.45";
+        QTest::newRow("negative") << -2.125 << "-2.125";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("a third, 15 digits") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("small") << 1e-7 << "1e-07";
+        QTest::newRow("large") << 6.02214076e23 << "6.02214076e+23";
+        QTest::newRow("nan") << std::nan("") << "NAN";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "INF";
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "-INF";
+    }
+    void toText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Numbers::toText(value), text);
+        if (std::isfinite(value) && text.size() < 16) {   // exact values read back equal
+            bool ok = false;
+            QCOMPARE(Numbers::parse(text, &ok), value);
+            QVERIFY(ok);
+        }
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("dot") << "1.5" << true << 1.5;
+        QTest::newRow("blanks around") << "  2.25\t" << true << 2.25;
+        QTest::newRow("negative") << "-3" << true << -3.0;
+        QTest::newRow("plus") << "+4.5" << true << 4.5;
+        QTest::newRow("exponent") << "1e3" << true << 1000.0;
+        QTest::newRow("negative exponent") << "2.5E-2" << true << 0.025;
+        QTest::newRow("decimal comma") << "1,5" << false << 0.0;
+        QTest::newRow("comma in thousands place") << "1,500" << false << 0.0;
+        QTest::newRow("group blank") << "1 500" << false << 0.0;
+        QTest::newRow("trailing text") << "1.5м" << false << 0.0;
+        QTest::newRow("two dots") << "1.2.3" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("blank") << "   " << false << 0.0;
+        QTest::newRow("word") << "abc" << false << 0.0;
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        bool good = !ok;
+        QCOMPARE(Numbers::parse(text, &good), value);
+        QCOMPARE(good, ok);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    // Start as a Russian user would: the system locale when it is installed.
+    if (std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
+        qputenv("LC_ALL", "ru_RU.UTF-8");
+        qputenv("LANG", "ru_RU.UTF-8");
+        gSystemRussian = true;
+    }
+    std::setlocale(LC_ALL, "C");
+    QApplication app(argc, argv);   // takes the C library locale from the environment
+    if (!gSystemRussian)
+        QLocale::setDefault(QLocale(QLocale::Russian));
+    gBeforeFormat = QLocale().toString(1234.5);
+    Numbers::setProcessFormat();
+    TestNumbers tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_numbers.moc"

@@ -1,0 +1,388 @@
+// The task window driven like a user would: tree taps, typing, the buttons, and the dialogs it
+// would show read back through the scripted dialog facade.
+#include "AppPaths.h"
+#include "ArtilleryCalculations.h"
+#include "Dialogs.h"
+#include "JsonFile.h"
+#include "TaskInfo.h"
+#include "TestSupport.h"
+#include "doing.h"
+#include "uInputBuilder.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QString calcFile() { return AppPaths::documentsFile(QStringLiteral("calculations.json")); }
+
+QLineEdit *field(Tdoings &w, const QString &key)
+{
+    for (QLineEdit *e : w.FInputEdits)
+        if (TInputBuilder::TagOf(e) == key)
+            return e;
+    return nullptr;
+}
+
+// Expands the item's ancestors and taps it; returns false when it is not in the tree.
+bool tapTask(Tdoings &w, const QString &id, int holdMs = 0)
+{
+    QTreeWidgetItem *item = w.FindItem(id);
+    if (!item)
+        return false;
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    w.FTreeView->scrollToItem(item);
+    QCoreApplication::processEvents();
+    const QPoint pos = w.FTreeView->visualItemRect(item).center();
+    QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+    if (holdMs > 0)
+        QTest::qWait(holdMs);
+    QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void type(Tdoings &w, const QString &key, const QString &text)
+{
+    QLineEdit *e = field(w, key);
+    QVERIFY2(e, qPrintable(key));
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+} // namespace
+
+class TestDoings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(calcFile()); }
+
+    void catalogueHasEveryTaskCollapsed()
+    {
+        Tdoings w;
+        int ids = 0, info = 0;
+        for (QTreeWidgetItemIterator it(w.FTreeView); *it; ++it) {
+            QVERIFY(!(*it)->isExpanded());
+            const QString id = Tdoings::TaskIdOf(*it);
+            if (!id.isEmpty()) {
+                ++ids;
+                info += Tdoings::IsInfoTask(id) ? 1 : 0;
+            }
+        }
+        QCOMPARE(ids, 53);
+        QCOMPARE(info, 25);
+        QCOMPARE(w.FindItem(QStringLiteral("3МП_ДМК"))->text(0), QStringLiteral("   – ДМК "));
+        QCOMPARE(w.FindItem(QStringLiteral("2TG_Polar_OP"))->text(0), QStringLiteral("      – Определение координат ОП"));
+    }
+
+    void rangefinderFromTheTree()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("1R_Range")));
+        QVERIFY(w.FInputPanel->isVisible());
+        QVERIFY(!w.FTreeView->isVisible());
+        QCOMPARE(w.FCurrentTaskID, QStringLiteral("1R_Range"));
+        type(w, QStringLiteral("D"), QStringLiteral("1000"));
+        type(w, QStringLiteral("M"), QStringLiteral("10"));
+        type(w, QStringLiteral("Alpha"), QStringLiteral("1500"));
+        type(w, QStringLiteral("Xknp"), QStringLiteral("0"));
+        type(w, QStringLiteral("Yknp"), QStringLiteral("0"));
+        type(w, QStringLiteral("Hknp"), QStringLiteral("100"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(script.shown[0].kind, QStringLiteral("message"));
+        const QString expected = QStringLiteral(
+            "Расчёт «Расчёт 1» (1Р – дальномерный метод)\r\n\r\nИсходные данные:\r\n"
+            "Дальность D = 1000.0 м\r\nУгол места M = 10.0 дел. угл.\r\nДирекционный угол α = 1500.0 дел. угл.\r\n"
+            "Координаты КНП: X = 0 м, Y = 0 м, h = 100.0 м\r\n\r\nКоординаты цели:\r\nXц = 0 м\r\nYц = 1000 м\r\n"
+            "hц = 110.5 м\r\n\r\nЗадача выполнена по РУОА (п.15).");
+        QCOMPARE(script.shown[0].text, expected);
+    }
+
+    void automaticNamesCountPerWindow()
+    {
+        Dialogs::DialogScript script;
+        {
+            Tdoings w;
+            w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+            w.SolveClick();
+            w.FNameEdit->setText(QStringLiteral("   "));   // blanks count as empty
+            w.SolveClick();
+            w.FNameEdit->setText(QStringLiteral(" Цель 7 "));
+            w.SolveClick();
+            QVERIFY(script.shown[0].text.startsWith(QStringLiteral("Расчёт «Расчёт 1» (")));
+            QVERIFY(script.shown[1].text.startsWith(QStringLiteral("Расчёт «Расчёт 2» (")));
+            QVERIFY(script.shown[2].text.startsWith(QStringLiteral("Расчёт «Цель 7» (")));
+            QCOMPARE(w.FCalcCounter, 2);
+        }
+        Tdoings fresh;   // a new window starts counting again
+        QCOMPARE(fresh.FCalcCounter, 0);
+    }
+
+    void infoTaskShowsTextAndKeepsTree()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("2ОУ")));
+        QCOMPARE(script.texts(), QStringList{GetTaskInfo(QStringLiteral("2ОУ"))});
+        QVERIFY(w.FTreeView->isVisible());
+        QVERIFY(w.FCurrentTaskID.isEmpty());
+    }
+
+    void groupTapOpensNothing()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QTreeWidgetItem *group = w.FTreeView->topLevelItem(0);
+        const QPoint pos = w.FTreeView->visualItemRect(group).center();
+        QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+        QCoreApplication::processEvents();
+        QVERIFY(script.shown.isEmpty());
+        QVERIFY(w.FCurrentTaskID.isEmpty());
+        QVERIFY(w.FTreeView->isVisible());
+    }
+
+    void trenchTaskOpensItsGroups()
+    {
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("2Р_4")));
+        QCOMPARE(w.FGroups.size(), 4);
+        QVERIFY(field(w, QStringLiteral("G4_Front")));
+        QVERIFY(!field(w, QStringLiteral("G5_D")));
+        QVERIFY(w.FBaseXEdit && w.FBaseYEdit && w.FBaseHEdit);
+    }
+
+    void longPressShowsInfoOfAnyTask()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("1R_Range"), 650));
+        QCOMPARE(script.texts(), QStringList{GetTaskInfo(QStringLiteral("1R_Range"))});
+        QVERIFY(w.FTreeView->isVisible());   // the long press does not also open the task
+
+        script.shown.clear();   // a long press on a group shows nothing
+        QTreeWidgetItem *group = w.FTreeView->topLevelItem(2);
+        const QPoint pos = w.FTreeView->visualItemRect(group).center();
+        QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+        QTest::qWait(650);
+        QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
+        QCoreApplication::processEvents();
+        QVERIFY(script.shown.isEmpty());
+    }
+
+    void helpOnPanelWithoutText()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.OpenTask(QStringLiteral("3МП_ВР"), QStringLiteral("   – ВР "), 0);
+        QTest::mouseClick(w.btnHelp, Qt::LeftButton);
+        QCOMPARE(script.lastText(), QStringLiteral("Подробное описание задачи будет добавлено в следующих версиях."));
+    }
+
+    void clearThenSolveFailsCleanly()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        w.ClearClick();
+        QVERIFY(w.FInputEdits.isEmpty());
+        QCOMPARE(w.FCurrentTaskID, QStringLiteral("1R_Range"));
+        w.SolveClick();
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(script.shown[0].kind, QStringLiteral("error"));
+        QVERIFY(script.shown[0].text.contains(QStringLiteral("«D»")));
+        QCOMPARE(w.FCalcCounter, 1);   // the name drawn before the failure stays used
+    }
+
+    void cancelKeepsTaskAndRows()
+    {
+        Tdoings w;
+        w.show();
+        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        field(w, QStringLiteral("D"))->setText(QStringLiteral("5"));
+        w.CancelClick();
+        QVERIFY(w.FTreeView->isVisible());
+        QCOMPARE(w.FCurrentTaskID, QStringLiteral("1R_Range"));
+        QCOMPARE(field(w, QStringLiteral("D"))->text(), QStringLiteral("5"));
+    }
+
+    void twoSavesNewestFirstInMemberOrder()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        field(w, QStringLiteral("D"))->setText(QStringLiteral("1000"));
+        w.SaveClick();
+        w.OpenTask(QStringLiteral("2Р_3"), QStringLiteral("   – Траншея (3 пары)"), 3);
+        w.FNameEdit->setText(QStringLiteral(" траншеи "));
+        w.FBaseXEdit->setText(QStringLiteral("100"));
+        field(w, QStringLiteral("G1_D"))->setText(QStringLiteral("1500"));
+        w.SaveClick();
+        QCOMPARE(script.texts(), QStringList(2, QStringLiteral("Расчёт сохранён в файл calculations.json")));
+
+        QFile f(calcFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains("\n    \"calculations\": [\n        {\n            \"task_id\": \"2Р_3\""));
+        OJson root = OJson::parse(bytes.toStdString());
+        const OJson &list = root["calculations"];
+        QCOMPARE(int(list.size()), 2);
+        QCOMPARE(QString::fromStdString(list[0]["task_id"]), QStringLiteral("2Р_3"));
+        QCOMPARE(QString::fromStdString(list[0]["task_name"]), QStringLiteral("   – Траншея (3 пары)"));
+        QCOMPARE(QString::fromStdString(list[0]["calc_name"]), QStringLiteral(" траншеи "));
+        QCOMPARE(QString::fromStdString(list[1]["task_id"]), QStringLiteral("1R_Range"));
+        QCOMPARE(QString::fromStdString(list[1]["calc_name"]), QString());
+        QStringList members;
+        for (auto it = list[0].begin(); it != list[0].end(); ++it)
+            members << QString::fromStdString(it.key());
+        QCOMPARE(members, (QStringList{"task_id", "task_name", "calc_name", "timestamp", "fields"}));
+        QStringList keys;
+        for (auto it = list[0]["fields"].begin(); it != list[0]["fields"].end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys.first(), QStringLiteral("G1_D"));
+        QCOMPARE(keys.mid(keys.size() - 3), (QStringList{"BaseX", "BaseY", "BaseH"}));
+        QCOMPARE(keys.size(), 3 * 5 + 3);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(QString::fromStdString(list[0]["timestamp"])).hasMatch());
+    }
+
+    void unreadableFileIsKeptAside()
+    {
+        Dialogs::DialogScript script;
+        {
+            QFile f(calcFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{ \"calculations\": [ {\"task_id\": \"x\" ");   // cut short
+        }
+        Tdoings w;
+        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        w.SaveClick();
+        const QStringList lines = script.lastText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Расчёт сохранён в файл calculations.json"));
+        QVERIFY(lines[1].contains(QStringLiteral("calculations.json.bak-")));
+        const QStringList copies = QDir(AppPaths::documentsDir())
+                                       .entryList({QStringLiteral("calculations.json.bak-*")});
+        QCOMPARE(copies.size(), 1);
+        QFile copy(QDir(AppPaths::documentsDir()).filePath(copies[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{ \"calculations\": [ {\"task_id\": \"x\" "));
+        OJson root;
+        QVERIFY(JsonFile::read(calcFile(), root));
+        QCOMPARE(int(root["calculations"].size()), 1);
+        QFile::remove(copy.fileName());
+    }
+
+    void saveWithoutTask()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.SaveClick();
+        QCOMPARE(script.lastText(), QStringLiteral("Нет активной задачи для сохранения."));
+        QVERIFY(!QFile::exists(calcFile()));
+    }
+
+    void coordTransformSavesSelectors()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.OpenTask(QStringLiteral("CoordTransform"), QStringLiteral("   – Преобразование координат"), 0);
+        w.FInputBuilder->SourceCombo()->setCurrentIndex(1);
+        w.SaveClick();
+        OJson root;
+        QVERIFY(JsonFile::read(calcFile(), root));
+        const OJson &fields = root["calculations"][0]["fields"];
+        QStringList keys;
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            keys << QString::fromStdString(it.key()) + QLatin1Char('=') + QString::fromStdString(it.value());
+        QCOMPARE(keys, (QStringList{"SourceSystem=СК-42", "TargetSystem=СК-42", "SourceFormat=Метры",
+                                    "TargetFormat=Метры"}));
+    }
+
+    void serviceTasksShowTheirOwnTexts()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("ZoneConvert")));
+        type(w, QStringLiteral("ZoneX"), QStringLiteral("5975006.30"));
+        type(w, QStringLiteral("ZoneY"), QStringLiteral("7412345.67"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QCOMPARE(script.shown.size(), 1);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("Перевод в западную зону (Zone 6):\r\nX = ")));
+        QVERIFY(script.lastText().contains(QStringLiteral("\r\n\r\nПеревод в восточную зону (Zone 8):\r\nX = ")));
+        QCOMPARE(w.FCalcCounter, 1);   // a name is still drawn, though these tasks do not use it
+
+        w.CancelClick();
+        QVERIFY(tapTask(w, QStringLiteral("CoordTransform")));
+        QList<QLineEdit *> coords = w.FInputBuilder->CoordInputs();
+        coords[0]->setText(QStringLiteral("53.9"));
+        coords[1]->setText(QStringLiteral("27.56"));
+        coords[2]->setText(QStringLiteral("200"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        const QStringList lines = script.lastText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(QRegularExpression(QStringLiteral("^X: \\d+\\.\\d{3}$")).match(lines[0]).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^Y: 5\\d{6}\\.\\d{3}$")).match(lines[1]).hasMatch());
+
+        // degrees-minutes-seconds text with a hemisphere letter is typed as it is written
+        w.FInputBuilder->SourceFormatCombo()->setCurrentIndex(1);
+        coords = w.FInputBuilder->CoordInputs();
+        QTest::keyClicks(coords[0], QStringLiteral("N535400"));
+        QTest::keyClicks(coords[1], QStringLiteral("E0273336"));
+        QCOMPARE(coords[0]->text(), QStringLiteral("N535400"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("X: ")));
+        coords[0]->setText(QStringLiteral("53°54'00"));
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QVERIFY(script.lastText().startsWith(QStringLiteral("Ошибка преобразования координат: ")));
+
+        w.ClearClick();   // the selectors are gone: a clear error, no crash
+        script.shown.clear();
+        QTest::mouseClick(w.btnSolve, Qt::LeftButton);
+        QCOMPARE(script.shown.size(), 1);
+        QCOMPARE(script.shown[0].kind, QStringLiteral("error"));
+    }
+
+    void everyInputTaskReachesItsRoutine()
+    {
+        // Every input task of the catalogue opens a panel and computes: the dispatcher answers
+        // with a routine of its own, never with the "in development" text.
+        Dialogs::DialogScript script;
+        Tdoings w;
+        for (QTreeWidgetItemIterator it(w.FTreeView); *it; ++it) {
+            const QString id = Tdoings::TaskIdOf(*it);
+            if (id.isEmpty() || Tdoings::IsInfoTask(id) || id == QLatin1String("ZoneConvert") ||
+                id == QLatin1String("CoordTransform"))
+                continue;
+            w.TreeViewChange(*it);
+            QCOMPARE(w.FCurrentTaskID, id);
+            QVERIFY2(!w.FInputEdits.isEmpty(), qPrintable(id));
+            script.shown.clear();
+            w.SolveClick();
+            QCOMPARE(script.shown.size(), 1);
+            QVERIFY2(!script.shown[0].text.contains(QStringLiteral("Реализация в разработке")), qPrintable(id));
+            QVERIFY2(!script.shown[0].text.contains(QStringLiteral("nan")), qPrintable(id));
+        }
+        QCOMPARE(CalculateTask(QStringLiteral("3Вт"), {}, QStringLiteral("Р")),
+                 QStringLiteral("Расчёт «Р» (3Вт) – огневая задача. Реализация в разработке."));
+    }
+};
+
+KV_TEST_MAIN(TestDoings)
+#include "tst_doings.moc"

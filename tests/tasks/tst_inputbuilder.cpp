@@ -1,0 +1,226 @@
+#include "TestSupport.h"
+#include "uInputBuilder.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QtTest>
+
+// A bare panel with the window's lists and slots, as the task window hands them to the builder.
+struct Panel {
+    QScrollArea scroll;
+    QList<QWidget *> containers, groups;
+    QList<QLabel *> labels;
+    QList<QLineEdit *> edits;
+    QLineEdit *nameEdit = nullptr, *bx = nullptr, *by = nullptr, *bh = nullptr;
+    QLabel *nameLabel = nullptr;
+    TInputBuilder builder{&scroll, containers, groups, labels, edits, nameEdit, nameLabel, bx, by, bh};
+    QStringList keys() const
+    {
+        QStringList k;
+        for (QLineEdit *e : edits)
+            k << TInputBuilder::TagOf(e);
+        return k;
+    }
+    QLineEdit *edit(const QString &key) const
+    {
+        for (QLineEdit *e : edits)
+            if (TInputBuilder::TagOf(e) == key)
+                return e;
+        return nullptr;
+    }
+};
+
+class TestInputBuilder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numericFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("letter cuts") << "12a" << "12";
+        QTest::newRow("second point") << "-1.5.2" << "-1.5";
+        QTest::newRow("inner minus") << "3-4" << "3";
+        QTest::newRow("second comma") << "1,5,0" << "1,5";
+        QTest::newRow("comma kept") << "0,25" << "0,25";
+        QTest::newRow("point then comma") << "1.2,3" << "1.2";
+        QTest::newRow("leading minus") << "-7" << "-7";
+        QTest::newRow("double minus") << "--7" << "-";
+        QTest::newRow("blank cuts") << "12 3" << "12";
+        QTest::newRow("exponent cut") << "1e5" << "1";
+        QTest::newRow("empty") << "" << "";
+    }
+    void numericFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("1R_Range"), 0);
+        QLineEdit *d = p.edit(QStringLiteral("D"));
+        QVERIFY(d);
+        d->setText(typed);   // pasted or set at once
+        QCOMPARE(d->text(), kept);
+    }
+
+    void typedKeysAreFilteredOneByOne()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("1R_Range"), 0);
+        QLineEdit *d = p.edit(QStringLiteral("D"));
+        QTest::keyClicks(d, QStringLiteral("-12a,5.x7-"));   // each refused key is dropped as it comes
+        QCOMPARE(d->text(), QStringLiteral("-12,57"));
+    }
+
+    void textFieldsAreNotFiltered()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("1БП"), 0);
+        QLineEdit *shots = p.edit(QStringLiteral("Shots"));
+        shots->setText(QStringLiteral("1,2; 0,8 x"));
+        QCOMPARE(shots->text(), QStringLiteral("1,2; 0,8 x"));
+    }
+
+    void rowSequences_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("infoLines");
+        QTest::newRow("1R_Range") << "1R_Range" << QStringList{"D", "M", "Alpha", "Xknp", "Yknp", "Hknp"} << 0;
+        QTest::newRow("1R_Stop") << "1R_Stop"
+                                 << QStringList{"TimeSec", "SoundSpeed", "M", "Alpha", "Xknp", "Yknp", "Hknp"} << 0;
+        QTest::newRow("2TG_Oriented_OP") << "2TG_Oriented_OP"
+                                         << QStringList{"X1", "Y1", "Alpha1", "X2", "Y2", "Alpha2", "AlphaPan", "DistPan",
+                                                        "MainDir", "NavX", "NavY"} << 2;
+        QTest::newRow("2TG_ShortBase") << "2TG_ShortBase" << QStringList{"X0", "Y0", "Alpha", "BaseLen", "BaseAngle"} << 2;
+        QTest::newRow("2TG_Traverse_OP") << "2TG_Traverse_OP"
+                                         << QStringList{"X0", "Y0", "Dir0", "Angle1", "Dist1", "Angle2", "Dist2", "Angle3",
+                                                        "Dist3", "Angle4", "Dist4", "Angle5", "Dist5", "MainDir", "NavX", "NavY"}
+                                         << 2;
+        QTest::newRow("2МП") << "2МП" << QStringList{"CalcDate", "CalcTime", "Hmp", "Pressure", "Temp", "WindDirDeg", "WindSpeed"} << 1;
+        QTest::newRow("3МП_ВР") << "3МП_ВР" << QStringList{"CalcDate", "CalcTime", "Hmp", "Pressure", "Temp", "WindDirDel", "BulletDrift"} << 1;
+        QTest::newRow("ZoneConvert") << "ZoneConvert" << QStringList{"ZoneX", "ZoneY"} << 1;
+        QStringList sn = {"Xl", "Yl", "Xr", "Yr", "Xop", "Yop", "ProjectileType", "ChargeID_osn", "ChargeID_sost", "DeltaXv0",
+                          "Charge", "AimRange", "Elevation", "TempCharge_osn", "TempCharge_sost", "WeightSign_osn", "WeightSign_sost"};
+        for (const char *sfx : {"_osn", "_sost"})
+            for (int i = 1; i <= 4; ++i)
+                sn << QStringLiteral("AlphaL%1%2").arg(i).arg(QLatin1String(sfx)) << QStringLiteral("AlphaR%1%2").arg(i).arg(QLatin1String(sfx));
+        QTest::newRow("3БП_СН") << "3БП_СН" << sn << 3;
+    }
+    void rowSequences()
+    {
+        QFETCH(QString, task);
+        QFETCH(QStringList, keys);
+        QFETCH(int, infoLines);
+        Panel p;
+        p.builder.CreateInputFieldsForTask(task, 0);
+        QCOMPARE(p.keys(), keys);
+        QCOMPARE(p.labels.size(), infoLines);
+        QVERIFY(p.nameEdit);
+        QCOMPARE(TInputBuilder::TagOf(p.nameEdit), QStringLiteral("CalcName"));
+        QCOMPARE(p.nameLabel->text(), QStringLiteral("Имя расчёта:"));
+        QCOMPARE(p.nameEdit->placeholderText(), QStringLiteral("Если пусто — будет «Расчёт N»"));
+        for (const QString &k : keys)
+            if (!k.startsWith(QLatin1String("Calc")))
+                QVERIFY2(!TInputBuilder::LabelFor(task, k).isEmpty(), qPrintable(k));
+    }
+
+    void labelVariants_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("alpha 1R") << "1R_Range" << "Alpha" << "Дирекционный угол α (дел. угл.):";
+        QTest::newRow("alpha polar") << "2TG_Polar_OP" << "Alpha" << "Дирекционный угол с привязываемой точки на исходную (дел. угл.):";
+        QTest::newRow("alpha base") << "2TG_ShortBase" << "Alpha" << "Дирекционный угол с привязываемой точки на исходный пункт (дел. угл.):";
+        QTest::newRow("traverse leg") << "2TG_Traverse" << "Angle3" << "Дирекционный (горизонтальный) угол стороны 3 (дел. угл.):";
+        QTest::newRow("traverse dist") << "2TG_Traverse_OP" << "Dist5" << "Расстояние стороны 5 (м):";
+        QTest::newRow("angledist") << "2TG_AngleDist" << "Dist2" << "Расстояние от привязываемой точки до пункта 2 (м):";
+        QTest::newRow("conj") << "1R_Conj" << "Angle2" << "Угол с КНП2 (дел. угл.):";
+        QTest::newRow("2BP charge") << "2БП_ДАК" << "ChargeID_sost" << "Номер и партия (состреливаемая):";
+        QTest::newRow("3BP charge") << "3БП_ДАК" << "ChargeID_sost" << "Номер и партия (определяемое орудие):";
+        QTest::newRow("3BP temp") << "3БП_СН" << "TempCharge_osn" << "Температура заряда (эталон) °C:";
+        QTest::newRow("pair") << "2БП_ДАК" << "Dist4_sost" << "Дальность 4 (м):";
+        QTest::newRow("lr pair") << "2БП_СН" << "AlphaR2_osn" << "Правый угол 2 (дел. угл.):";
+        QTest::newRow("polar dist") << "2TG_Polar" << "Dist" << "Расстояние между точками (м):";
+    }
+    void labelVariants()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QCOMPARE(TInputBuilder::LabelFor(task, key), label);
+    }
+
+    void fiveTrenchGroups()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("2Р_5"), 5);
+        QCOMPARE(p.groups.size(), 5);
+        QCOMPARE(p.edits.size(), 25);
+        QCOMPARE(p.keys().mid(20), (QStringList{"G5_D", "G5_M", "G5_Alpha", "G5_Front", "G5_Depth"}));
+        for (int g = 1; g <= 5; ++g) {
+            QLineEdit *depth = p.edit(QStringLiteral("G%1_Depth").arg(g));
+            QVERIFY(!depth->isEnabled() && depth->isReadOnly() && depth->text().isEmpty());
+        }
+        QCOMPARE(TInputBuilder::TagOf(p.bx), QStringLiteral("BaseX"));
+        QCOMPARE(TInputBuilder::TagOf(p.bh), QStringLiteral("BaseH"));
+        QVERIFY(!p.edits.contains(p.bx));   // base fields travel through the window's slots only
+    }
+
+    void dateTimePreset()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("3МП_ДМК"), 0);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}$")).match(p.edit(QStringLiteral("CalcDate"))->text()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(p.edit(QStringLiteral("CalcTime"))->text()).hasMatch());
+    }
+
+    void coordTransformSelectors()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("CoordTransform"), 0);
+        TInputBuilder &b = p.builder;
+        QCOMPARE(b.SourceCombo()->currentText(), QStringLiteral("WGS84"));
+        QCOMPARE(b.TargetCombo()->currentText(), QStringLiteral("СК-42"));
+        QCOMPARE(b.TargetFormatCombo()->currentText(), QStringLiteral("Метры"));
+        QCOMPARE(b.SourceFormatCombo()->count(), 3);
+        auto labels = [&b] {
+            QStringList l;
+            for (QLabel *x : b.CoordLabels())
+                l << x->text();
+            return l;
+        };
+        QCOMPARE(labels(), (QStringList{"Широта (°)", "Долгота (°)", "Высота (м)"}));
+        QVERIFY(p.edits.isEmpty());   // coordinate fields are not value fields
+
+        b.SourceFormatCombo()->setCurrentIndex(1);
+        QCOMPARE(labels(), (QStringList{"Широта (DMS)", "Долгота (DMS)", "Высота (м)"}));
+        b.SourceCombo()->setCurrentIndex(1);
+        QCOMPARE(b.SourceFormatCombo()->count(), 1);
+        QCOMPARE(b.SourceFormatCombo()->currentText(), QStringLiteral("Метры"));
+        QCOMPARE(labels(), (QStringList{"X (м)", "Y (м)", "Z (м)"}));
+        QCOMPARE(TInputBuilder::TagOf(b.CoordInputs()[2]), QStringLiteral("Coord2"));
+        b.SourceCombo()->setCurrentIndex(0);
+        QCOMPARE(b.SourceFormatCombo()->currentText(), QStringLiteral("Градусы (десятичные)"));
+        b.TargetCombo()->setCurrentIndex(0);
+        QCOMPARE(b.TargetFormatCombo()->count(), 3);
+    }
+
+    void nextTaskReplacesRows()
+    {
+        Panel p;
+        p.builder.CreateInputFieldsForTask(QStringLiteral("1R_Range"), 0);
+        QPointer<QLineEdit> oldD = p.edit(QStringLiteral("D"));
+        p.builder.CreateInputFieldsForTask(QStringLiteral("1R_Conj"), 0);
+        QVERIFY(oldD.isNull());
+        QCOMPARE(p.keys().size(), 10);
+        QVERIFY(!p.edit(QStringLiteral("D")));
+        p.builder.ClearInputPanel();
+        QVERIFY(p.edits.isEmpty() && p.containers.isEmpty() && !p.nameEdit && !p.nameLabel);
+        QCOMPARE(p.scroll.widget()->findChildren<QLineEdit *>().size(), 0);
+    }
+};
+
+KV_TEST_MAIN(TestInputBuilder)
+#include "tst_inputbuilder.moc"

@@ -1,0 +1,194 @@
+#include "TestSupport.h"
+#include "ServiceTasks.h"
+#include "uGisCalc.h"
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+const QString kDec = QStringLiteral("Градусы (десятичные)");
+const QString kDms = QStringLiteral("Градусы-минуты-секунды");
+const QString kRad = QStringLiteral("Радианы");
+const QString kMetres = QStringLiteral("Метры");
+const QString kWGS = QStringLiteral("WGS84");
+const QString kSK = QStringLiteral("СК-42");
+const QString kErr = QStringLiteral("Ошибка преобразования координат: ");
+
+// the number after "<label> " on a line such as "X = 5988922.781" or "Y: 5532866.760"
+double numberOf(const QString &line)
+{
+    return line.section(QLatin1Char(' '), -1).toDouble();
+}
+}
+
+class TestServiceTasks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void zoneBothNeighbours()
+    {
+        const QString t = ZoneConvertText({{"ZoneX", "5975006.30"}, {"ZoneY", "5532866.76"}});
+        const QStringList lines = t.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines[0], QStringLiteral("Перевод в западную зону (Zone 4):"));
+        QCOMPARE(lines[3], QString());
+        QCOMPARE(lines[4], QStringLiteral("Перевод в восточную зону (Zone 6):"));
+        static const QRegularExpression xLine(QStringLiteral("^X = \\d+\\.\\d{3}$")), yLine(QStringLiteral("^Y = \\d+\\.\\d{3}$"));
+        for (int i : {1, 5})
+            QVERIFY2(xLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        for (int i : {2, 6})
+            QVERIFY2(yLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        QCOMPARE(int(numberOf(lines[2]) / 1000000), 4);
+        QVERIFY(std::fabs(numberOf(lines[5]) - 5988922.78) < 0.01);
+        QVERIFY(std::fabs(numberOf(lines[6]) - 6138633.75) < 0.01);
+    }
+
+    void zoneTexts_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QString>("startsWith");
+        QTest::addColumn<QString>("notContains");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("zone 7") << "6200000" << "7412345.67" << "Перевод в западную зону (Zone 6):" << "" << 7;
+        QTest::newRow("comma separator") << "6200000" << "7412345,67" << "Перевод в западную зону (Zone 6):" << "" << 7;
+        QTest::newRow("zone 1: east only") << "6200000" << "1412345" << "Перевод в восточную зону (Zone 2):" << "западную" << 3;
+        // the western block keeps its closing empty line
+        QTest::newRow("zone 60: west only") << "6200000" << "60412345" << "Перевод в западную зону (Zone 59):" << "восточную" << 5;
+        QTest::newRow("no zone digits") << "6200000" << "412345" << "Ошибка: неверный номер зоны в координате Y" << "" << 1;
+        QTest::newRow("zone 61") << "6200000" << "61412345" << "Ошибка: неверный номер зоны в координате Y" << "" << 1;
+        QTest::newRow("not a number") << "6200000" << "7412345a" << "Ошибка: неверный номер зоны в координате Y" << "" << 1;
+    }
+    void zoneTexts()
+    {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QString, startsWith);
+        QFETCH(QString, notContains);
+        QFETCH(int, lines);
+        const QString t = ZoneConvertText({{"ZoneX", x}, {"ZoneY", y}});
+        QVERIFY2(t.startsWith(startsWith), qPrintable(t));
+        if (!notContains.isEmpty())
+            QVERIFY(!t.contains(notContains));
+        QCOMPARE(t.split(QStringLiteral("\r\n")).size(), lines);
+    }
+
+    void zoneMissingKeys()
+    {
+        QCOMPARE(ZoneConvertText({}), QStringLiteral("Ошибка: неверный номер зоны в координате Y"));
+    }
+
+    void toSk42()
+    {
+        const QString t = CoordTransformText(kWGS, kDec, kSK, kMetres, {"53.9", "27.56", "200"});
+        static const QRegularExpression re(QStringLiteral("^X: (\\d+\\.\\d{3})\r\nY: (5\\d{6}\\.\\d{3})\r\nZ: (-?\\d+\\.\\d{3})$"));
+        const auto m = re.match(t);
+        QVERIFY2(m.hasMatch(), qPrintable(t));
+        QVERIFY(std::fabs(m.captured(1).toDouble() - 5.9735e6) < 5000);
+        // the same point typed in degrees-minutes-seconds and in radians
+        const QString viaDms = CoordTransformText(kWGS, kDms, kSK, kMetres, {"N535400", "E0273336", "200"});
+        const QString viaRad = CoordTransformText(kWGS, kRad, kSK, kMetres,
+                                                  {QString::number(53.9 * kDegToRad, 'g', 17), QString::number(27.56 * kDegToRad, 'g', 17), "200"});
+        for (const QString &other : {viaDms, viaRad}) {
+            const QStringList a = t.split(QStringLiteral("\r\n")), b = other.split(QStringLiteral("\r\n"));
+            QCOMPARE(b.size(), 3);
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(std::fabs(numberOf(a[i]) - numberOf(b[i])) <= 0.0015, qPrintable(other));
+        }
+    }
+
+    void toWgs84_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("lat");
+        QTest::addColumn<QString>("lon");
+        QTest::newRow("dms") << kDms << "с53°54'00\"" << "в027°33'36\"";
+        QTest::newRow("decimal") << kDec << "53.9" << "27.56";
+        QTest::newRow("radians") << kRad << QString::number(53.9 * kDegToRad, 'g', 15) << QString::number(27.56 * kDegToRad, 'g', 15);
+    }
+    void toWgs84()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, lat);
+        QFETCH(QString, lon);
+        const QString sk = CoordTransformText(kWGS, kDec, kSK, kMetres, {"53.9", "27.56", "200"});
+        const QStringList p = sk.split(QStringLiteral("\r\n"));
+        const QString t = CoordTransformText(kSK, kMetres, kWGS, format,
+                                             {p[0].mid(3), p[1].mid(3), p[2].mid(3)});
+        const QStringList lines = t.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Широта: ")), qPrintable(t));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("Долгота: ")), qPrintable(t));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("Высота: ")), qPrintable(t));
+        if (format == kDms) {
+            QCOMPARE(lines[0].mid(8), lat);
+            QCOMPARE(lines[1].mid(9), lon);
+        } else {
+            // printed with up to 15 significant digits, back within a millimetre or so
+            QVERIFY2(std::fabs(lines[0].mid(8).toDouble() - lat.toDouble()) < 1e-7, qPrintable(lines[0]));
+            QVERIFY2(std::fabs(lines[1].mid(9).toDouble() - lon.toDouble()) < 1e-7, qPrintable(lines[1]));
+            QVERIFY(lines[0].mid(8).size() <= 17);
+        }
+        QVERIFY(std::fabs(numberOf(lines[2]) - 200) <= 0.005);   // the two shifts close within millimetres
+        QVERIFY(lines[2].contains(QRegularExpression(QStringLiteral("\\.\\d{3}$"))));
+    }
+
+    void westernLongitude()
+    {
+        const QString t = CoordTransformText(kWGS, kDec, kSK, kMetres, {"65", "-170", "0"});
+        const QStringList lines = t.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(int(numberOf(lines[1]) / 1000000), 32);
+        QVERIFY2(numberOf(lines[0]) > 7.0e6 && numberOf(lines[0]) < 7.4e6, qPrintable(t));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("S");
+        QTest::addColumn<QString>("F");
+        QTest::addColumn<QStringList>("coords");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("zone-less Y") << kSK << kMetres << QStringList{"6000000", "412345", "0"} << "Некорректная координата Y СК-42";
+        QTest::newRow("two fields") << kWGS << kDec << QStringList{"53.9", "27.56"} << "Недостаточно полей ввода координат";
+        QTest::newRow("no fields") << kSK << kMetres << QStringList{} << "Недостаточно полей ввода координат";
+        QTest::newRow("degree sign in dms") << kWGS << kDms << QStringList{"53°54'30", "0271500", "0"} << "Неверная запись угла «53°54'30»";
+        QTest::newRow("blank in dms longitude") << kWGS << kDms << QStringList{"535430", "027 1500", "0"} << "Неверная запись угла «027 1500»";
+        QTest::newRow("result not finite") << kWGS << kDec << QStringList{"1e307", "27", "0"} << "результат не является конечным числом";
+    }
+    void failures()
+    {
+        QFETCH(QString, S);
+        QFETCH(QString, F);
+        QFETCH(QStringList, coords);
+        QFETCH(QString, reason);
+        const QString t = CoordTransformText(S, F, kSK, kMetres, coords);
+        QVERIFY2(t.startsWith(kErr + reason), qPrintable(t));
+        QVERIFY(!t.contains(QLatin1String("nan"), Qt::CaseInsensitive));
+    }
+
+    void formatGeoValue_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("isLatitude");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("dms latitude") << 0.94087791098 << kDms << true << "с53°54'30\"";
+        QTest::newRow("dms western longitude") << -27.25 * kDegToRad << kDms << false << "з027°15'00\"";
+        QTest::newRow("decimal") << 53.9 << kDec << true << "53.9";
+        QTest::newRow("negative decimal") << -27.25 << kDec << false << "-27.25";
+        QTest::newRow("fifteen digits") << 0.1 + 0.2 << kRad << true << "0.3";
+        QTest::newRow("radians") << 0.940877910987 << kRad << true << "0.940877910987";
+        QTest::newRow("not finite in dms") << std::nan("") << kDms << true << "NAN";
+    }
+    void formatGeoValue()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, format);
+        QFETCH(bool, isLatitude);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatGeoValue(value, format, isLatitude), expected);
+    }
+};
+
+KV_TEST_MAIN(TestServiceTasks)
+#include "tst_servicetasks.moc"

@@ -552,7 +552,8 @@ void TestMapControl::gpsPositionAndTrack()
     rig.ctl.CenterOnGPS();   // no fix yet: nothing happens
     QCOMPARE(rig.ctl.Center(), centre);
     // positions reach the overlay and, while recording, the track
-    rig.ctl.Tracker()->StartRecording();
+    // recording without starting the simulator: the test hands the positions in itself
+    rig.ctl.Tracker()->ResumeRecording();
     const QDateTime t0 = QDateTime::currentDateTime();
     rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.75, 37.61), 150, 2, t0));
     rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.76, 37.62), 151, 2, t0.addSecs(10)));

@@ -198,10 +198,13 @@ struct TileServer {
     }
 };
 
+// Made on first use; main stops it while the application object still exists.
+std::unique_ptr<TileServer> gServer;
 TileServer &server()
 {
-    static TileServer s;
-    return s;
+    if (!gServer)
+        gServer = std::make_unique<TileServer>();
+    return *gServer;
 }
 
 struct FillRig {
@@ -365,6 +368,7 @@ void BM_FillDisk_410x650(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<FillRig>(dir.path());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the workers have set up
         state.ResumeTiming();
         paints = rig->fill();
         state.PauseTiming();
@@ -573,5 +577,6 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    gServer.reset();
     return 0;
 }

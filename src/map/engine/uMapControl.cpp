@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Dialogs.h"
+#include "MapErrors.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -301,7 +302,6 @@ void TMapControl::CreateComponents(const QString &ACacheDir)
 
     FViewport = std::make_unique<TMapViewport>(FDownloader.get());
     FViewport->OnInvalidate = [this] { ViewportInvalidated(); };
-    FViewport->Resize(width(), height());
 
     FGPSService = CreateDefaultGPSService();
     FTracker = std::make_unique<TTrackRecorder>(FGPSService.get());
@@ -440,7 +440,7 @@ bool TMapControl::ExportTrackAsGPX(const QString &AFileName)
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + FTracker->ExportGPX(QStringLiteral("My Track")).toUtf8();
     QString error;
     if (!atomicWrite(AFileName, bytes, &error))
-        throw std::runtime_error(QStringLiteral("Не удалось записать файл трека %1: %2").arg(AFileName, error).toStdString());
+        throw EMapEngineError(QStringLiteral("Не удалось записать файл трека %1: %2").arg(AFileName, error));
     return true;
 }
 

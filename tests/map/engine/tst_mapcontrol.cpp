@@ -2,6 +2,7 @@
 #include "MapTestTiles.h"
 #include "uMapControl.h"
 #include "Dialogs.h"
+#include "MapErrors.h"
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 
@@ -330,6 +331,7 @@ void TestMapControl::showScaleBarRepaintsOnlyOnChange()
     const QImage without = rig.ctl.grab().toImage();
     rig.ctl.SetShowScaleBar(true);
     const QImage with = rig.ctl.grab().toImage();
+    with.save(QStringLiteral("/tmp/kv_map_control_empty_410x650.png"));   // nothing cached: placeholders
     double bar = 0;
     rig.ctl.Viewport()->ScaleBarMeters(&bar);
     const QPoint inBar(40 + int(bar / 2), 650 - 32 + 3);
@@ -550,7 +552,8 @@ void TestMapControl::gpsPositionAndTrack()
     rig.ctl.CenterOnGPS();   // no fix yet: nothing happens
     QCOMPARE(rig.ctl.Center(), centre);
     // positions reach the overlay and, while recording, the track
-    rig.ctl.Tracker()->StartRecording();
+    // recording without starting the simulator: the test hands the positions in itself
+    rig.ctl.Tracker()->ResumeRecording();
     const QDateTime t0 = QDateTime::currentDateTime();
     rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.75, 37.61), 150, 2, t0));
     rig.ctl.GPSLocationChanged(TTrackPoint::Create(TGeoPoint::Create(55.76, 37.62), 151, 2, t0.addSecs(10)));
@@ -574,6 +577,8 @@ void TestMapControl::gpsPositionAndTrack()
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF<?xml"));
     QVERIFY(bytes.contains("<name>My Track</name>"));
+    // a file that cannot be written (here: a folder stands in its place) is reported to the caller
+    QVERIFY_THROWS_EXCEPTION(EMapEngineError, rig.ctl.ExportTrackAsGPX(dir.path()));
 }
 
 

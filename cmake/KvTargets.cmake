@@ -23,8 +23,14 @@ function(kv_tests prefix)
     set(_tmp ${CMAKE_CURRENT_BINARY_DIR}/scratch/${_exe}/tmp)
     file(MAKE_DIRECTORY ${_home} ${_tmp})
     add_test(NAME ${_exe} COMMAND ${_exe})
+    set(_sanenv "")
+    if(SANITIZE STREQUAL "address")
+      set(_sanenv ";LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-system.supp;UBSAN_OPTIONS=print_stacktrace=1")
+    elseif(SANITIZE STREQUAL "thread")
+      set(_sanenv ";TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-qt.supp")
+    endif()
     set_tests_properties(${_exe} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TMPDIR=${_tmp};XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;XDG_DATA_HOME=${_home}/.local/share;LC_ALL=C.UTF-8"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TMPDIR=${_tmp};XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;XDG_DATA_HOME=${_home}/.local/share;LC_ALL=C.UTF-8${_sanenv}"
       TIMEOUT 600)
   endforeach()
 endfunction()

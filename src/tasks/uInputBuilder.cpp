@@ -198,10 +198,10 @@ const QHash<QString, QString> &CommonLabels()
     return l;
 }
 
-QStringList ExpandPairs(const QString &spec)
+QStringList ExpandPairs(const QString &pattern)
 {
     // "@PAIRS:A,B:_sfx"
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = pattern.split(QLatin1Char(':'));
     const QStringList names = parts.value(1).split(QLatin1Char(','));
     const QString sfx = parts.value(2);
     QStringList keys;

@@ -1,4 +1,7 @@
 #include "uGPSTracker.h"
+#include "ThreadHandoff.h"
+#include <functional>
+#include <QEvent>
 #include "Numbers.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -52,6 +55,37 @@ void TTrackStats::Reset()
     PointCount = 0;
 }
 
+namespace {
+
+// A call handed to the user-interface thread as an event: the event (and what it carries) is
+// complete before it is posted, so the hand-over is one clear point for the thread sanitizer.
+class TPostedCall : public QEvent
+{
+public:
+    static QEvent::Type EventType()
+    {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+    explicit TPostedCall(std::function<void()> AFn) : QEvent(EventType()), Fn(std::move(AFn)) {}
+    std::function<void()> Fn;
+};
+
+class TCallReceiver : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        KV_HANDOFF_RECEIVE(this);   // pairs with the mark where the call is posted
+        if (e->type() != TPostedCall::EventType())
+            return QObject::event(e);
+        static_cast<TPostedCall *>(e)->Fn();
+        return true;
+    }
+};
+
+} // namespace
+
 // ---------------------------------------------------------------- TGPSServiceBase
 
 void TGPSServiceBase::DoLocation(const TTrackPoint &APoint)
@@ -72,7 +106,7 @@ void TGPSServiceBase::DoStatus(const QString &AMessage, TGPSStatus AStatus)
 // ---------------------------------------------------------------- TWindowsGPSSimulator
 
 TWindowsGPSSimulator::TWindowsGPSSimulator(const TGeoPoint &ACenter)
-    : FSimCenter(ACenter), FContext(std::make_unique<QObject>())
+    : FSimCenter(ACenter), FContext(std::make_unique<TCallReceiver>())
 {
 }
 
@@ -144,20 +178,19 @@ void TWindowsGPSSimulator::SimulateMovement()
         p.Accuracy = 5;
         p.HasSpeed = true;
         const quint64 seq = quint64(i) + 1;
-        QMetaObject::invokeMethod(
-            FContext.get(),
-            [this, p, seq] {
-                // runs on the user-interface thread; a position that arrives after Stop is dropped
-                if (FRunning)
-                    DoLocation(p);
-                {
-                    std::lock_guard<std::mutex> lk(FLock);
-                    if (seq > FDelivered)
-                        FDelivered = seq;
-                }
-                FWake.notify_all();
-            },
-            Qt::QueuedConnection);
+        auto *call = new TPostedCall([this, p, seq] {
+            // runs on the user-interface thread; a position that arrives after Stop is dropped
+            if (FRunning)
+                DoLocation(p);
+            {
+                std::lock_guard<std::mutex> lk(FLock);
+                if (seq > FDelivered)
+                    FDelivered = seq;
+            }
+            FWake.notify_all();
+        });
+        KV_HANDOFF_SEND(FContext.get());
+        QCoreApplication::postEvent(FContext.get(), call);   // Qt deletes it, delivered or not
         std::unique_lock<std::mutex> lk(FLock);
         FWake.wait(lk, [&] { return FDelivered >= seq || !FRunning; });
         FWake.wait_for(lk, std::chrono::milliseconds(FPeriodMs.load()), [&] { return !FRunning; });

@@ -50,6 +50,18 @@ private:
     double FUnits = 0;
 };
 
+// The closing block shared by the rangefinder and stopwatch reports: the target and the manual.
+QString WithTargetBlock(TReport &r, const TTargetFix &t)
+{
+    r.text(QStringLiteral("Координаты цели:"))
+        .line("Xц = %.0f м", t.X)
+        .line("Yц = %.0f м", t.Y)
+        .line("hц = %.1f м", t.H)
+        .empty()
+        .text(kClosingRUOA);
+    return r.str();
+}
+
 } // namespace
 
 QString CalcRangefinder(const Values &v, const QString &name)
@@ -71,14 +83,8 @@ QString CalcRangefinder(const Values &v, const QString &name)
         .line("Угол места M = %.1f дел. угл.", M.value)
         .line("Дирекционный угол α = %.1f дел. угл.", alpha)
         .line("Координаты КНП: X = %.0f м, Y = %.0f м, h = %.1f м", Xknp, Yknp, Hknp)
-        .empty()
-        .text(QStringLiteral("Координаты цели:"))
-        .line("Xц = %.0f м", t.X)
-        .line("Yц = %.0f м", t.Y)
-        .line("hц = %.1f м", t.H)
-        .empty()
-        .text(kClosingRUOA);
-    return r.str();
+        .empty();
+    return WithTargetBlock(r, t);
 }
 
 QString CalcStopwatch(const Values &v, const QString &name)
@@ -104,14 +110,8 @@ QString CalcStopwatch(const Values &v, const QString &name)
         .line("Угол места M = %.1f дел. угл.", M.value)
         .line("Дирекционный угол α = %.1f дел. угл.", alpha)
         .line("Координаты КНП: X = %.0f м, Y = %.0f м, h = %.1f м", Xknp, Yknp, Hknp)
-        .empty()
-        .text(QStringLiteral("Координаты цели:"))
-        .line("Xц = %.0f м", t.X)
-        .line("Yц = %.0f м", t.Y)
-        .line("hц = %.1f м", t.H)
-        .empty()
-        .text(kClosingRUOA);
-    return r.str();
+        .empty();
+    return WithTargetBlock(r, t);
 }
 
 QString CalcConjugate(const Values &v, const QString &name)

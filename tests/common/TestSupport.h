@@ -9,7 +9,22 @@
 namespace TestSupport {
 void prepareEnvironment();      // before the application object exists
 QString fixturePath(const QString &name);   // tests/fixtures/<name>
+// The check behind KV_COMPARE_NEAR: |actual − expected| <= tolerance, both finite (or the same
+// infinity). On failure records both expressions, both values to 17 digits, their difference and
+// the tolerance through QTest::qFail and returns false.
+bool compareNear(double actual, double expected, double tolerance, const char *actualExpr,
+                 const char *expectedExpr, const char *file, int line);
 }
+
+// QCOMPARE for floating-point values within an absolute tolerance; a failure prints both values
+// and the tolerance. Like QCOMPARE it returns from the calling function when it fails.
+#define KV_COMPARE_NEAR(actual, expected, tolerance)                                                 \
+    do {                                                                                           \
+        if (!TestSupport::compareNear(static_cast<double>(actual), static_cast<double>(expected),  \
+                                      static_cast<double>(tolerance), #actual, #expected, __FILE__, \
+                                      __LINE__))                                                   \
+            return;                                                                                \
+    } while (false)
 
 #define KV_TEST_MAIN(TestClass)                                   \
     int main(int argc, char *argv[])                              \

@@ -139,6 +139,36 @@ private slots:
         }
     }
 
+    // The near-compare used all over the suite must fail loudly: a difference over the tolerance,
+    // a NaN on either side; and pass within the tolerance and for the same infinity.
+    void nearCompareFailsOverTolerance_data()
+    {
+        QTest::addColumn<double>("actual");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<bool>("passes");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("within") << 1.0005 << 1.0 << 1e-3 << true;
+        QTest::newRow("at the edge") << 2.5 << 2.0 << 0.5 << true;
+        QTest::newRow("over") << 1.002 << 1.0 << 1e-3 << false;
+        QTest::newRow("negative over") << -1.002 << -1.0 << 1e-3 << false;
+        QTest::newRow("same infinity") << inf << inf << 0.0 << true;
+        QTest::newRow("opposite infinities") << inf << -inf << 1e300 << false;
+        QTest::newRow("nan actual") << nan << 0.0 << 1e300 << false;
+        QTest::newRow("nan expected") << 0.0 << nan << 1e300 << false;
+    }
+    void nearCompareFailsOverTolerance()
+    {
+        QFETCH(double, actual);
+        QFETCH(double, expected);
+        QFETCH(double, tolerance);
+        QFETCH(bool, passes);
+        if (!passes)
+            QEXPECT_FAIL("", "the values differ by more than the tolerance", Abort);
+        KV_COMPARE_NEAR(actual, expected, tolerance);
+    }
+
     void parse_data()
     {
         QTest::addColumn<QString>("text");

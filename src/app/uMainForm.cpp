@@ -1,10 +1,15 @@
 #include "uMainForm.h"
+#include "AppInfo.h"
+#include "AppPaths.h"
 #include "AppStyles.h"
 #include "Dialogs.h"
 #include "FAQ.h"
+#include "FormDesign.h"
+#include "IniFile.h"
 #include "doing.h"
 #include "uScaledLayout.h"
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +24,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Контрольная группа"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    scldlyt1 = new TScaledLayout(QSize(410, 650), this);
+    scldlyt1 = new TScaledLayout(kFormDesignSize, this);
     scldlyt1->setObjectName(QStringLiteral("scldlyt1"));
     outer->addWidget(scldlyt1);
 
@@ -61,7 +66,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     lbl1 = new QLabel(stat1);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     statLayout->addWidget(lbl1);
-    scldlyt1->place(stat1, QRect(0, 600, 410, 50), 14);
+    scldlyt1->place(stat1, QRect(0, kFormDesignSize.height() - 50, kFormDesignSize.width(), 50), 14);
 
     connect(btn_map, &QPushButton::clicked, this, &TMainForm::btn_mapClick);
     connect(btn_seting, &QPushButton::clicked, this, &TMainForm::btn_setingClick);
@@ -69,7 +74,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     connect(btn_doing, &QPushButton::clicked, this, &TMainForm::btn_doingClick);
     connect(btn_algoritm, &QPushButton::clicked, this, &TMainForm::btn_algoritmClick);
 
-    resize(410, 650);
+    resize(kFormDesignSize);
     FormCreate();
 }
 
@@ -83,7 +88,24 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    AppStyles::ApplySavedStyle();
+    ApplySavedStyle();
+}
+
+int TMainForm::ApplySavedStyle()
+{
+    const QString path = AppPaths::documentsFile(AppInfo::SettingsFileName());
+    if (!QFileInfo::exists(path))
+        return 0;
+    IniFile ini;
+    if (!ini.load(path))
+        return 0;
+    const QString name = ini.readString(AppInfo::InterfaceSection(), AppInfo::StyleKey());
+    if (name.isEmpty())
+        return 0;
+    const int index = AppStyles::StyleIndex(name);
+    if (index == 0)
+        return 0;
+    return AppStyles::ApplyStyle(index) ? index : 0;
 }
 
 void TMainForm::ShowChildForm(const TFormFactory &factory)
@@ -101,7 +123,7 @@ void TMainForm::ShowChildForm(const TFormFactory &factory)
     form->installEventFilter(this);
     FChild = form;
     if (form->size().isEmpty() || form->size() == QSize(640, 480))
-        form->resize(410, 650);
+        form->resize(kFormDesignSize);
     hide();
     form->show();
 }

@@ -22,6 +22,12 @@ public:
     void ShowChildForm(const TFormFactory &factory);
     QWidget *childForm() const { return FChild; }   // the window opened from the menu, if any
 
+    // Reads key "Style" of section "Interface" of the settings file in the documents folder and
+    // applies that style to the whole application. Every failure (no file, an empty or unknown
+    // name, a style that cannot be loaded) leaves the default look without a message. Returns
+    // the applied position in the style table, or 0.
+    static int ApplySavedStyle();
+
     QPushButton *btn_map = nullptr;
     QPushButton *btn_seting = nullptr;
     QPushButton *btn_FAQ = nullptr;

@@ -1,21 +1,17 @@
 #pragma once
 // Angle text (packed degrees-minutes-seconds), the three-parameter datum shift and the
 // Gauss-Krüger projection of the Krassovsky ellipsoid.
+#include "AppError.h"
 #include "MathExt.h"
 #include <QString>
 #include <array>
 #include <stdexcept>
 
 // Base of the exceptions raised by the geodesy routines; carries a Russian message.
-class EGeodesyError : public std::runtime_error
+class EGeodesyError : public EAppError
 {
 public:
-    explicit EGeodesyError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EAppError::EAppError;
 };
 
 // A degree, minute or second field of an angle text that is not a number.

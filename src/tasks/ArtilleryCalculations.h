@@ -1,6 +1,7 @@
 #pragma once
 // Calculation routines of the task window: pure functions from the typed field texts (Values) to
 // a report text. Nothing here touches a widget.
+#include "AppError.h"
 #include "Numbers.h"
 #include <QMap>
 #include <QString>
@@ -12,15 +13,10 @@
 using Values = QMap<QString, QString>;
 
 // A routine that cannot continue throws this; the task window shows the message.
-class ECalcError : public std::runtime_error
+class ECalcError : public EAppError
 {
 public:
-    explicit ECalcError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EAppError::EAppError;
 };
 
 constexpr double kPi = 3.141592653589793;

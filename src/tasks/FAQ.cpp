@@ -1,4 +1,5 @@
 #include "FAQ.h"
+#include "FormDesign.h"
 #include "TaskInfo.h"
 
 #include <QAbstractItemView>
@@ -159,7 +160,7 @@ QString Tfaqs::Prompt()
 Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Справка"));
-    resize(410, 650);
+    resize(kFormDesignSize);
 
     lblInfo1 = new QWidget(this);
     lblInfo1->setObjectName(QStringLiteral("lblInfo1"));

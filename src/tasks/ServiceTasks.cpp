@@ -77,7 +77,7 @@ QString CoordTransformText(const QString &S, const QString &F, const QString &T,
              + Numbers::fmt("Долгота: %s", FormatGeoValue(r.L(), G, false)) + kCrLf
              + Numbers::fmt("Высота: %.3f", r.H());
     } catch (const EGeodesyError &e) {
-        return kErrorPrefix + e.message();
+        return kErrorPrefix + e.Message();
     } catch (const std::exception &e) {
         return kErrorPrefix + QString::fromUtf8(e.what());
     } catch (...) {

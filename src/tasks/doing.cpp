@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "AtomicFile.h"
 #include "Dialogs.h"
+#include "FormDesign.h"
 #include "JsonFile.h"
 #include "TaskInfo.h"
 #include "TextFile.h"
@@ -33,7 +34,7 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("doings"));
     setWindowTitle(QStringLiteral("Расчеты"));
-    resize(410, 650);
+    resize(kFormDesignSize);
     FCalcCounter = 0;
 
     auto *stack = new QStackedLayout(this);
@@ -321,7 +322,7 @@ void Tdoings::SolveClick()
         const QString report = CalculateTask(FCurrentTaskID, values, name);
         Dialogs::message(this, report);
     } catch (const ECalcError &e) {
-        Dialogs::error(this, e.message());
+        Dialogs::error(this, e.Message());
     } catch (const std::exception &e) {
         Dialogs::error(this, QStringLiteral("Ошибка расчёта: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(int, applied);
         writeStyle(value);
-        QCOMPARE(AppStyles::ApplySavedStyle(), applied);
+        QCOMPARE(TMainForm::ApplySavedStyle(), applied);
         if (applied) {
             QFile res(QStringLiteral(":/styles/Resource_%1").arg(applied));
             QVERIFY(res.open(QIODevice::ReadOnly));
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Interface]\r\nStyle = Dark \r\n");
         f.close();
-        QCOMPARE(AppStyles::ApplySavedStyle(), 5);
+        QCOMPARE(TMainForm::ApplySavedStyle(), 5);
     }
 
     void styleAppliedBeforeMenuShows()

@@ -153,7 +153,7 @@ private slots:
             ConvertCoordinates(QStringLiteral("СК-42"), QStringLiteral("WGS84"), T3DPoint(6000000, Y, 0), QStringLiteral("Метры"));
             QFAIL("no error raised");
         } catch (const EGeodesyError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Некорректная координата Y СК-42"));
+            QCOMPARE(e.Message(), QStringLiteral("Некорректная координата Y СК-42"));
         }
     }
 

@@ -74,8 +74,8 @@ private slots:
             ParseDMS(text);
             QFAIL("no error raised");
         } catch (const EConvertError &e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Неверная запись угла «") + text + QStringLiteral("»")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.Message().startsWith(QStringLiteral("Неверная запись угла «") + text + QStringLiteral("»")),
+                     qPrintable(e.Message()));
         }
     }
 

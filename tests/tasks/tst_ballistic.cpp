@@ -400,10 +400,10 @@ void TstBallistic::failures()
         QFAIL(qPrintable("a report instead of an error: " + report));
     } catch (const ECalcError &e) {
         if (message.startsWith(QStringLiteral("«")))
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
         else
-            QCOMPARE(e.message(), message);
-        QVERIFY(!e.message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+            QCOMPARE(e.Message(), message);
+        QVERIFY(!e.Message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     }
 }
 

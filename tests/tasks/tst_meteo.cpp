@@ -422,10 +422,10 @@ void TstMeteo::failures()
         QFAIL(qPrintable("a report instead of an error: " + report));
     } catch (const ECalcError &e) {
         if (message.startsWith(QStringLiteral("…")))
-            QVERIFY2(e.message().contains(message.mid(1)), qPrintable(e.message()));
+            QVERIFY2(e.Message().contains(message.mid(1)), qPrintable(e.Message()));
         else
-            QCOMPARE(e.message(), message);
-        QVERIFY(!e.message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+            QCOMPARE(e.Message(), message);
+        QVERIFY(!e.Message().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     }
 }
 

@@ -181,7 +181,7 @@ void TestPrimitives::keys()
         GetNum(v, QStringLiteral("Absent"));
         QFAIL("a missing key must end the solve");
     } catch (const ECalcError &e) {
-        QVERIFY(e.message().contains(QStringLiteral("«Absent»")));
+        QVERIFY(e.Message().contains(QStringLiteral("«Absent»")));
     }
 }
 
@@ -206,7 +206,7 @@ void TestPrimitives::reportLayout()
             t.line("X = %.0f м", x);
             QFAIL("a non-finite number must not reach a report");
         } catch (const ECalcError &e) {
-            QCOMPARE(e.message(), NonFiniteMessage());
+            QCOMPARE(e.Message(), NonFiniteMessage());
         }
     }
 }

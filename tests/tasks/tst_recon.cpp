@@ -243,8 +243,8 @@ void TestRecon::failures()
         QVERIFY2(message.isEmpty(), qPrintable(QStringLiteral("expected a failure, got:\n") + report));
         QVERIFY(report.endsWith(QStringLiteral("Задача выполнена по РУОА (п.15).")));
     } catch (const ECalcError &e) {
-        QVERIFY2(!message.isEmpty(), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(!message.isEmpty(), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
 }
 

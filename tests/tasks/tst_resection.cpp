@@ -264,7 +264,7 @@ void TestResection::failures()
         const QString report = CalculateTask(task, values, QStringLiteral("Т"));
         QFAIL(qPrintable(QStringLiteral("expected a failure, got:\n") + report));
     } catch (const ECalcError &e) {
-        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
 }
 

@@ -289,7 +289,7 @@ void TestTraverse::nonFiniteResult()
         const QString report = Solve(taskId, inputs);
         QFAIL(qPrintable(QStringLiteral("a report instead of an error:\n") + report));
     } catch (const ECalcError &e) {
-        QCOMPARE(e.message(), NonFiniteMessage());
+        QCOMPARE(e.Message(), NonFiniteMessage());
     }
 }
 
@@ -316,7 +316,7 @@ void TestTraverse::missingField()
         CalculateTask(taskId, v, kName);
         QFAIL("solved without a field of the task");
     } catch (const ECalcError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("«%1»").arg(key)), qPrintable(e.message()));
+        QVERIFY2(e.Message().contains(QStringLiteral("«%1»").arg(key)), qPrintable(e.Message()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "AppInfo.h"
 #include "Numbers.h"
 #include "uMainForm.h"
 #include <QApplication>
@@ -5,7 +6,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setApplicationName(AppInfo::Name());
     QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
     Numbers::setProcessFormat();
     TMainForm form;

@@ -1,15 +1,9 @@
 #pragma once
 // The error the map engine raises when it cannot go on: a Russian message for the user.
-#include <QString>
-#include <stdexcept>
+#include "AppError.h"
 
-class EMapEngineError : public std::runtime_error
+class EMapEngineError : public EAppError
 {
 public:
-    explicit EMapEngineError(const QString &AMessage)
-        : std::runtime_error(AMessage.toStdString()), FMessage(AMessage) {}
-    QString Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using EAppError::EAppError;
 };

@@ -1,4 +1,5 @@
 #include "uGPSTracker.h"
+#include "AppInfo.h"
 #include "ThreadHandoff.h"
 #include <functional>
 #include <QEvent>
@@ -343,7 +344,7 @@ QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
     w.writeStartDocument(QStringLiteral("1.0"));
     w.writeStartElement(QStringLiteral("gpx"));
     w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    w.writeAttribute(QStringLiteral("creator"), QStringLiteral("Kelvora"));
+    w.writeAttribute(QStringLiteral("creator"), AppInfo::Name());
     w.writeDefaultNamespace(gpxNs);
     w.writeNamespace(xsiNs, QStringLiteral("xsi"));
     w.writeAttribute(xsiNs, QStringLiteral("schemaLocation"), gpxNs + QStringLiteral(" http://www.topografix.com/GPX/1/1/gpx.xsd"));

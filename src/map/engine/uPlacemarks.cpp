@@ -1,4 +1,5 @@
 #include "uPlacemarks.h"
+#include "AppInfo.h"
 #include "AtomicFile.h"
 #include "JsonFile.h"
 #include "MapErrors.h"
@@ -466,7 +467,7 @@ bool TWaypointManager::ExportGPX(const QString &AFileName, const QList<TWaypoint
     std::unique_ptr<QXmlStreamWriter> w(startXml(buf));
     w->writeStartElement(QStringLiteral("gpx"));
     w->writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    w->writeAttribute(QStringLiteral("creator"), QStringLiteral("Kelvora"));
+    w->writeAttribute(QStringLiteral("creator"), AppInfo::Name());
     w->writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
     for (const TWaypoint *wp : Selected(AWaypoints)) {
         w->writeStartElement(QStringLiteral("wpt"));
@@ -493,7 +494,7 @@ bool TWaypointManager::ExportKML(const QString &AFileName, const QList<TWaypoint
     w->writeStartElement(QStringLiteral("kml"));
     w->writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
     w->writeStartElement(QStringLiteral("Document"));
-    w->writeTextElement(QStringLiteral("name"), QStringLiteral("Kelvora Waypoints"));
+    w->writeTextElement(QStringLiteral("name"), AppInfo::Name() + QStringLiteral(" Waypoints"));
     for (const TWaypoint *wp : Selected(AWaypoints)) {
         w->writeStartElement(QStringLiteral("Placemark"));
         w->writeTextElement(QStringLiteral("name"), xmlText(wp->Name()));

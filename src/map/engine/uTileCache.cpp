@@ -1,6 +1,8 @@
 #include "uTileCache.h"
+#include "AppInfo.h"
 #include "AppPaths.h"
 #include "AtomicFile.h"
+#include "MapErrors.h"
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -126,14 +128,13 @@ TDiskTileCache::TDiskTileCache(const QString &ACacheDir)
     : FCacheDir(ACacheDir)
 {
     if (!QDir(FCacheDir).exists() && !QDir().mkpath(FCacheDir))
-        throw std::runtime_error(QStringLiteral("Не удалось создать папку кэша плиток «%1».")
-                                     .arg(QDir::toNativeSeparators(FCacheDir))
-                                     .toStdString());
+        throw EMapEngineError(QStringLiteral("Не удалось создать папку кэша плиток «%1».")
+                                  .arg(QDir::toNativeSeparators(FCacheDir)));
 }
 
 QString TDiskTileCache::DefaultRoot()
 {
-    return QDir(AppPaths::tempDir()).filePath(QStringLiteral("Kelvora/TileCache"));
+    return QDir(AppPaths::tempDir()).filePath(AppInfo::FolderName() + QStringLiteral("/TileCache"));
 }
 
 QString TDiskTileCache::KeyToPath(const QString &AKey) const
@@ -200,9 +201,8 @@ void TDiskTileCache::Invalidate(const QString &AKey)
     std::lock_guard guard(FLock);
     QFile f(path);
     if (f.exists() && !f.remove())
-        throw std::runtime_error(QStringLiteral("Не удалось удалить файл «%1»: %2")
-                                     .arg(QDir::toNativeSeparators(path), f.errorString())
-                                     .toStdString());
+        throw EMapEngineError(QStringLiteral("Не удалось удалить файл «%1»: %2")
+                                  .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
 void TDiskTileCache::Clear()

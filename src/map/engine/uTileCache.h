@@ -71,13 +71,13 @@ private:
 class TDiskTileCache : public ITileCacheLayer
 {
 public:
-    // Creates the root with all missing parents; throws std::runtime_error (Russian text) when
+    // Creates the root with all missing parents; throws EMapEngineError when
     // it cannot be created.
     explicit TDiskTileCache(const QString &ACacheDir);
 
     bool TryGet(const QString &AKey, QByteArray &AData) override;
     void Put(const QString &AKey, const QByteArray &AData) override;
-    void Invalidate(const QString &AKey) override;   // throws std::runtime_error when a file cannot be deleted
+    void Invalidate(const QString &AKey) override;   // throws EMapEngineError when a file cannot be deleted
     void Clear() override;
     QString GetName() const override;
 

@@ -11,7 +11,4 @@ int StyleIndex(const QString &name);
 // Loads the style of a position and makes it the style of the whole application.
 // False (and nothing changed) when the resource is missing or empty.
 bool ApplyStyle(int index);
-// Reads "Style" of section "Interface" of "map_settings.ini" in the documents folder and applies
-// it. Every failure leaves the default look without a message. Returns the applied position or 0.
-int ApplySavedStyle();
 }

@@ -10,6 +10,7 @@
 //
 // `get` blocks the calling thread in a local event loop: meant for worker threads (and for code
 // that deliberately waits). `getAsync` returns at once and calls back on the client's thread.
+#include "AppInfo.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -66,7 +67,7 @@ public:
     // client is destroyed first.
     void getAsync(const QUrl &url, std::function<void(const HttpResponse &)> done);
 
-    static QString defaultUserAgent() { return QStringLiteral("Kelvora/1.0"); }
+    static QString defaultUserAgent() { return AppInfo::UserAgent(); }
 
 private:
     QNetworkReply *start(const QUrl &url);
@@ -74,7 +75,7 @@ private:
 
     QNetworkAccessManager *FNam = nullptr;
     Timeouts FTimeouts;
-    QByteArray FUserAgent = "Kelvora/1.0";
+    QByteArray FUserAgent = AppInfo::UserAgent().toUtf8();
     QList<QPair<QByteArray, QByteArray>> FHeaders;
     const std::atomic_bool *FCancel = nullptr;
 };

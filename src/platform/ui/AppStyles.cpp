@@ -1,9 +1,6 @@
 #include "AppStyles.h"
-#include "AppPaths.h"
-#include "IniFile.h"
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 
 namespace AppStyles {
 
@@ -35,23 +32,6 @@ bool ApplyStyle(int index)
         return false;
     qApp->setStyleSheet(sheet);
     return true;
-}
-
-int ApplySavedStyle()
-{
-    const QString path = AppPaths::documentsFile(QStringLiteral("map_settings.ini"));
-    if (!QFileInfo::exists(path))
-        return 0;
-    IniFile ini;
-    if (!ini.load(path))
-        return 0;
-    const QString name = ini.readString(QStringLiteral("Interface"), QStringLiteral("Style"));
-    if (name.isEmpty())
-        return 0;
-    const int index = StyleIndex(name);
-    if (index == 0)
-        return 0;
-    return ApplyStyle(index) ? index : 0;
 }
 
 } // namespace AppStyles

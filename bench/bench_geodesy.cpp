@@ -67,7 +67,7 @@ struct ProjPipeline {
                       "+step +proj=helmert +x=-23.92 +y=141.27 +z=80.9 "
                       "+step +inv +proj=cart +ellps=krass "
                       "+step +proj=tmerc +ellps=krass +lat_0=0 +lon_0=%.17g +k=1 +x_0=5500000 +y_0=0",
-                      ZoneCentralMeridian(5) * 180.0 / kGeoPi);
+                      ZoneCentralMeridian(5) * 180.0 / std::numbers::pi);
         pj = proj_create(ctx, def);
         if (!pj)
             std::fprintf(stderr, "PROJ refused the pipeline\n");

@@ -2,6 +2,17 @@
 #include <array>
 #include <cmath>
 
+double RoundHalfEven(double v)
+{
+    const double r = std::floor(v);
+    const double rest = v - r;   // exact: r and v share their binary exponent range
+    if (rest > 0.5)
+        return r + 1.0;
+    if (rest < 0.5)
+        return r;
+    return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
+}
+
 namespace {
 
 // How a row is defined: by the semi-minor axis, by the reciprocal flattening, or with every

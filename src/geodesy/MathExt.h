@@ -2,14 +2,21 @@
 // Point types, angle-unit constants and the reference-ellipsoid catalogue shared by every geodesy
 // module. Pure value types: nothing here allocates beyond the growable arrays.
 #include <QString>
+#include <numbers>
 #include <vector>
 
-// Angle units. Every geodesy routine carries angles in radians internally.
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kGeoPi = 3.141592653589793;
+// Angle units. Every geodesy routine carries angles in radians internally; π is std::numbers::pi
+// everywhere. The products are the doubles nearest to the exact ratios (0.017453292519943295,
+// 57.29577951308232, 206264.80624709636).
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 // Radians → arc-seconds: rad × kRadToSec.
-constexpr double kRadToSec = 648000.0 / kGeoPi;
+constexpr double kRadToSec = 648000.0 / std::numbers::pi;
+
+// The nearest whole number, halves to the even neighbour (2.5 → 2, 3.5 → 4, −14.5 → −14), as
+// the printed seconds of an angle and the meteo bulletins round. Exact for every finite double;
+// NaN and infinities come back unchanged.
+double RoundHalfEven(double v);
 
 struct TDoublePoint {
     double X = 0;

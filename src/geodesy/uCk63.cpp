@@ -34,17 +34,6 @@ const std::array<TCk63Key, 26> kKeys = {{
     {'Z', 59.78333333, 7, -12900.5630652885, 300, 0, 0, 0, 0, 0, 0, 0, ""},
 }};
 
-double roundHalfEven(double v)
-{
-    const double r = std::floor(v);
-    const double diff = v - r;
-    if (diff > 0.5)
-        return r + 1.0;
-    if (diff < 0.5)
-        return r;
-    return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
-}
-
 int regionIndex(TCk63RegionChar region)
 {
     return (region >= 'A' && region <= 'Z') ? region - 'A' : -1;
@@ -144,9 +133,9 @@ TPointParams TCk63Convertor::FindPlacements(const T3DPoint &geo) const
         const auto j = static_cast<size_t>(fj);
         if (mask[i][j] == 0)
             continue;
-        const int w = L > kGeoPi / 3 ? 6 : 3;
+        const int w = L > std::numbers::pi / 3 ? 6 : 3;
         double c = key.CM;
-        if (w == 3 && roundHalfEven((c - key.L0) * 100) > 150)
+        if (w == 3 && RoundHalfEven((c - key.L0) * 100) > 150)
             c -= 3;
         // Zones follow one another eastwards from the region's first zone. A cell west of that
         // zone finds none; such a placement is left out rather than projected onto a meridian

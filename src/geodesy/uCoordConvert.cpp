@@ -17,12 +17,11 @@ T3DPoint ConvertCoordinates(const QString &srcName, const QString &dstName, cons
             p.L() = point.L() * kDegToRad;
         }
     } else if (srcName == kSK42) {
-        const double z = std::trunc(point.Y / 1000000.0);
-        if (!(z >= 1.0 && z <= 60.0))
+        const int zone = ZoneFromY(point.Y);
+        if (zone == 0)
             throw EGeodesyError(QStringLiteral("Некорректная координата Y СК-42"));
-        const int zone = static_cast<int>(z);
         double B = 0, L = 0;
-        if (!PlaneToGeoGK(point.X, point.Y - zone * 1000000.0 - 500000.0, ZoneCentralMeridian(zone), B, L))
+        if (!PlaneToGeoGK(point.X, EastingInZone(point.Y, zone), ZoneCentralMeridian(zone), B, L))
             throw EGeodesyError(QStringLiteral("Ошибка обратного преобразования СК-42"));
         p = TransformDatum(T3DPoint(B, L, point.Z), ellKrass, ellWGS84, {28, -130, -95});
     }
@@ -36,14 +35,13 @@ T3DPoint ConvertCoordinates(const QString &srcName, const QString &dstName, cons
             lonDeg += 360;
             lon = lonDeg * kDegToRad;
         }
-        const double zf = std::floor(lonDeg / 6) + 1;
-        const int zone = std::isnan(zf) ? 1 : static_cast<int>(std::clamp(zf, 1.0, 60.0));
+        const int zone = ZoneFromLongitude(lonDeg);
         // the longitude that chose the zone is the one projected: a western longitude taken
         // as it stands would lie 360° away from the central meridian of its zone
         double x = 0, y = 0;
         if (!GeoToPlaneGK(k.B(), lon, ZoneCentralMeridian(zone), x, y))
             throw EGeodesyError(QStringLiteral("Ошибка прямого преобразования СК-42"));
-        return T3DPoint(x, y + zone * 1000000.0 + 500000.0, k.H());
+        return T3DPoint(x, FullY(zone, y), k.H());
     }
     return p;
 }

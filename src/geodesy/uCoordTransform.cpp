@@ -61,11 +61,11 @@ TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
     double lon = g.Lon;
     if (lon < 0)
         lon += 360;
-    const int zone = static_cast<int>(std::clamp(std::floor(lon / 6) + 1, 1.0, 60.0));
+    const int zone = ZoneFromLongitude(lon);
     double x = 0, y = 0;
     if (GeoToPlaneGK(g.Lat * kDegToRad, lon * kDegToRad, ZoneCentralMeridian(zone), x, y)) {
         out.X = x;
-        out.Y = y + 500000 + zone * 1000000.0;
+        out.Y = FullY(zone, y);
     }
     out.Zone = zone;
     return out;
@@ -74,7 +74,7 @@ TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
 TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone)
 {
     double B = 0, L = 0;
-    if (!PlaneToGeoGK(X, Y - (zone * 1000000.0 + 500000.0), ZoneCentralMeridian(zone), B, L))
+    if (!PlaneToGeoGK(X, EastingInZone(Y, zone), ZoneCentralMeridian(zone), B, L))
         return {};
     const TGeoCoord g = ConvertGeo(CreateSK42GeoSystem(), CreateWGS84System(), B * kRadToDeg, L * kRadToDeg, 0);
     return {g.Lat, g.Lon, 0};

@@ -1,10 +1,11 @@
 #include "uGeoMath.h"
+#include "MathExt.h"
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = kDegToRad;
 }
 
 bool TGeoPoint::IsValid() const
@@ -37,13 +38,24 @@ bool TGeoBounds::IsValid() const
     return North > South && East > West;
 }
 
+TTilePos GeoToTilePos(const TGeoPoint &APoint, int AZoom)
+{
+    const double n = std::ldexp(1.0, AZoom);
+    const double phi = std::clamp(APoint.Lat, -kMercatorMaxLat, kMercatorMaxLat) * kDeg;
+    return TTilePos{(APoint.Lon + 180.0) / 360.0 * n,
+                    (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0 * n};
+}
+
+TGeoPoint TilePosToGeo(double AX, double AY, int AZoom)
+{
+    const double n = std::ldexp(1.0, AZoom);
+    return TGeoPoint{std::atan(std::sinh(kPi * (1.0 - 2.0 * AY / n))) * 180.0 / kPi, AX / n * 360.0 - 180.0};
+}
+
 TTileXY GeoToTileXY(const TGeoPoint &APoint, int AZoom)
 {
-    const double n = double(int64_t(1) << AZoom);
-    const double phi = std::clamp(APoint.Lat, -kMercatorMaxLat, kMercatorMaxLat) * kDeg;
-    const double x = (APoint.Lon + 180.0) / 360.0 * n;
-    const double y = (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0 * n;
-    return TTileXY{float(x), float(y)};
+    const TTilePos p = GeoToTilePos(APoint, AZoom);
+    return TTileXY{float(p.X), float(p.Y)};
 }
 
 TTileCoord GeoToTile(const TGeoPoint &APoint, int AZoom)
@@ -63,10 +75,7 @@ TTileCoord GeoToTile(const TGeoPoint &APoint, int AZoom)
 
 TGeoPoint TileToGeo(const TTileCoord &ATile)
 {
-    const double n = double(int64_t(1) << ATile.Z);
-    const double lon = ATile.X / n * 360.0 - 180.0;
-    const double lat = std::atan(std::sinh(kPi * (1.0 - 2.0 * ATile.Y / n))) * 180.0 / kPi;
-    return TGeoPoint{lat, lon};
+    return TilePosToGeo(ATile.X, ATile.Y, ATile.Z);
 }
 
 double NormalizeLon(double ALon)
@@ -93,7 +102,7 @@ double HaversineDistance(const TGeoPoint &P1, const TGeoPoint &P2)
     const double s1 = std::sin(dPhi / 2.0);
     const double s2 = std::sin(dLambda / 2.0);
     const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
-    return 12756274.0 * std::asin(std::sqrt(std::min(1.0, a)));
+    return 2.0 * kEarthRadius * std::asin(std::sqrt(std::min(1.0, a)));
 }
 
 TGeoPoint DestinationPoint(const TGeoPoint &AStart, double ADistance, double ABearing)
@@ -110,5 +119,5 @@ TGeoPoint DestinationPoint(const TGeoPoint &AStart, double ADistance, double ABe
 
 double MetersPerPixel(int AZoom, double ALat)
 {
-    return std::cos(ALat * kDeg) * 40075016.68557849 / (double(int64_t(1) << AZoom) * 256.0);
+    return std::cos(ALat * kDeg) * kEarthCircumference / (double(int64_t(1) << AZoom) * 256.0);
 }

@@ -4,6 +4,7 @@
 // pure function of its arguments. Degrees of WGS84 latitude/longitude; metres on a sphere.
 #include <QString>
 #include <cstdint>
+#include <numbers>
 
 struct TGeoPoint
 {
@@ -48,20 +49,54 @@ struct TGeoBounds
     bool IsValid() const;                           // North > South and East > West
 };
 
-// Fractional tile position, single precision (what GeoToTileXY returns).
+// ---- the sphere -------------------------------------------------------------------------------
+// The map side measures on the sphere of WGS84's equatorial radius, the sphere of Web-Mercator:
+// distances, destinations, areas and the scale bar. Against WGS84 geodesics (PROJ's geod) a
+// distance is between 0.34 % shorter (north-south near the poles) and 0.68 % longer (north-south
+// near the equator); east-west along the equator it is exact.
+constexpr double kEarthRadius = 6378137.0;                                        // metres
+constexpr double kEarthCircumference = 2.0 * std::numbers::pi * kEarthRadius;     // 40 075 016.686 m
+
+// Great-circle distance in metres (haversine formula; exact on the sphere, well conditioned
+// down to millimetres). Any latitude and longitude in degrees.
+double HaversineDistance(const TGeoPoint &P1, const TGeoPoint &P2);
+// The point ADistance metres from AStart along the initial bearing ABearing (degrees clockwise
+// from north) on the sphere. The longitude is not wrapped: it may leave −180 … 180.
+TGeoPoint DestinationPoint(const TGeoPoint &AStart, double ADistance, double ABearing);
+// Ground metres of one screen pixel at a latitude (degrees) and zoom: the equator's
+// kEarthCircumference / (256·2^zoom), shrunk by cos(latitude).
+double MetersPerPixel(int AZoom, double ALat);
+// A longitude wrapped into −180 … 180 (180 and −180 both stay). Infinity and NaN come back as
+// they are; any finite value, however large, is wrapped in a few steps.
+double NormalizeLon(double ALon);
+
+// ---- Web-Mercator tiles ------------------------------------------------------------------------
+// The tile scheme of the map sources: 2^zoom × 2^zoom tiles of 256 pixels, x from 180° W to the
+// east, y from the northern edge kMercatorMaxLat to the south. Latitudes beyond ±kMercatorMaxLat
+// (where the square world ends) are clamped to it.
+constexpr double kMercatorMaxLat = 85.05112878;   // atan(sinh π) in degrees, to 8 decimals
+
+// Fractional tile position in double precision, the one formula of the projection:
+// x = (lon + 180)/360 · 2^z, y = (1 − ln(tan φ + sec φ)/π)/2 · 2^z. Not wrapped: a longitude
+// outside −180 … 180 gives x outside 0 … 2^z. Relative error a few units of 1e-16.
+struct TTilePos
+{
+    double X = 0.0;
+    double Y = 0.0;
+};
+TTilePos GeoToTilePos(const TGeoPoint &APoint, int AZoom);
+// The inverse: the geographic point at a fractional tile position (not wrapped or clamped).
+TGeoPoint TilePosToGeo(double AX, double AY, int AZoom);
+
+// Fractional tile position, single precision (what GeoToTileXY returns): GeoToTilePos rounded
+// to float, so at zoom 19 it is only good to about 1/32 tile (8 px). Screen arithmetic uses
+// GeoToTilePos.
 struct TTileXY
 {
     float X = 0.0f;
     float Y = 0.0f;
 };
-
-constexpr double kMercatorMaxLat = 85.05112878;
-constexpr double kEarthRadius = 6378137.0;
-
 TTileXY GeoToTileXY(const TGeoPoint &APoint, int AZoom);
+// The tile holding a point, x and y clamped to 0 … 2^zoom − 1 (NaN gives 0).
 TTileCoord GeoToTile(const TGeoPoint &APoint, int AZoom);
 TGeoPoint TileToGeo(const TTileCoord &ATile);             // north-west corner of the tile
-double NormalizeLon(double ALon);                          // wrapped into -180 ... 180
-double HaversineDistance(const TGeoPoint &P1, const TGeoPoint &P2);   // metres
-TGeoPoint DestinationPoint(const TGeoPoint &AStart, double ADistance, double ABearing);
-double MetersPerPixel(int AZoom, double ALat);

@@ -44,17 +44,6 @@ double realField(const QString &field, const QString &text)
     return v;
 }
 
-double roundHalfEven(double v)
-{
-    const double r = std::floor(v);
-    const double diff = v - r;
-    if (diff > 0.5)
-        return r + 1.0;
-    if (diff < 0.5)
-        return r;
-    return std::fmod(r, 2.0) == 0.0 ? r : r + 1.0;
-}
-
 } // namespace
 
 double ParseDMS(const QString &text)
@@ -99,7 +88,7 @@ QString FormatDMS(double x, bool isLatitude)
 {
     if (!std::isfinite(x))
         throw EConvertError(QStringLiteral("Значение угла не является конечным числом"));
-    const double t = roundHalfEven(std::fabs(x) * 648000.0 / kGeoPi);
+    const double t = RoundHalfEven(std::fabs(x) * 648000.0 / std::numbers::pi);
     if (t > 9.0e15)
         throw EConvertError(QStringLiteral("Значение угла слишком велико для записи в градусах"));
     const qint64 s = static_cast<qint64>(t);
@@ -124,7 +113,7 @@ T3DPoint TransformDatum(const T3DPoint &p, TEllpsType src, TEllpsType dst, const
     if (src == ellNone || dst == ellNone)
         return r;
     const double B = p.B(), L = p.L();
-    if (std::fabs(std::fabs(B) - kGeoPi / 2) < 1e-5)
+    if (std::fabs(std::fabs(B) - std::numbers::pi / 2) < 1e-5)
         return r;
     const TEllipsoidProperty &e = EllipsoidProperty(src);
     const double dX = shift[0], dY = shift[1], dZ = shift[2];
@@ -152,7 +141,7 @@ constexpr double kC3 = 2.656125e-6;
 constexpr double kC4 = 2.08e-8 / 6;
 constexpr double kDegToRadGK = 0.0174532761253727;   // the series' own degree→radian factor
 constexpr double kRadToDegGK = 57.295833333333334;   // and its inverse-side counterpart
-constexpr double kHalfPi = kGeoPi / 2;
+constexpr double kHalfPi = std::numbers::pi / 2;
 
 } // namespace
 

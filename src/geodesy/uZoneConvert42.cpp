@@ -1,5 +1,6 @@
 #include "uZoneConvert42.h"
 #include "uGisCalc.h"
+#include <algorithm>
 #include <cmath>
 
 int ZoneFromY(double Y)
@@ -8,6 +9,14 @@ int ZoneFromY(double Y)
     if (!(z >= 1.0 && z <= 60.0))
         return 0;
     return static_cast<int>(z);
+}
+
+int ZoneFromLongitude(double lonDeg)
+{
+    const double z = std::floor(lonDeg / 6) + 1;
+    if (std::isnan(z))
+        return 1;
+    return static_cast<int>(std::clamp(z, 1.0, 60.0));
 }
 
 double ZoneCentralMeridian(int zone)
@@ -24,12 +33,12 @@ bool ConvertToNeighbourZone(double X, double Y, unsigned char direction, double 
     if (target < 1 || target > 60)
         return false;
     double B = 0, L = 0;
-    if (!PlaneToGeoGK(X, Y - zone * 1000000.0 - 500000.0, ZoneCentralMeridian(zone), B, L))
+    if (!PlaneToGeoGK(X, EastingInZone(Y, zone), ZoneCentralMeridian(zone), B, L))
         return false;
     double x = 0, y = 0;
     if (!GeoToPlaneGK(B, L, ZoneCentralMeridian(target), x, y))
         return false;
     X2 = x;
-    Y2 = y + target * 1000000.0 + 500000.0;
+    Y2 = FullY(target, y);
     return true;
 }

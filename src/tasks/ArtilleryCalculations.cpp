@@ -60,7 +60,7 @@ double Mod6000(double a)
 
 double DirAngleMils(double dX, double dY)
 {
-    return Norm6000(std::atan2(dY, dX) * 3000.0 / kPi);
+    return Norm6000(std::atan2(dY, dX) * 3000.0 / std::numbers::pi);
 }
 
 double AimDirMils(double dX, double dY)
@@ -72,7 +72,7 @@ double AimDirMils(double dX, double dY)
 
 TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils)
 {
-    const double a = alphaMils * kPi / 3000.0;
+    const double a = alphaMils * std::numbers::pi / 3000.0;
     return {X0 + D * std::cos(a), Y0 + D * std::sin(a)};
 }
 

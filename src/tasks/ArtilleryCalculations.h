@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -18,8 +19,6 @@ class ECalcError : public EAppError
 public:
     using EAppError::EAppError;
 };
-
-constexpr double kPi = 3.141592653589793;
 
 // ---- reading inputs -------------------------------------------------------------------------
 // The number a text spells ("." or "," as separator, optional sign and exponent, blanks around),
@@ -35,8 +34,8 @@ double GetNum(const Values &values, const QString &key, double def = 0.0);
 // ---- angles in mils (6000 to the circle) -------------------------------------------------------
 double Norm6000(double a);                 // one correction in each direction
 double Mod6000(double a);                  // full reduction with Floor
-inline double MilsToRad(double mils) { return mils * kPi / 3000.0; }
-inline double RadToMils(double rad) { return rad * 3000.0 / kPi; }
+inline double MilsToRad(double mils) { return mils * std::numbers::pi / 3000.0; }
+inline double RadToMils(double rad) { return rad * 3000.0 / std::numbers::pi; }
 double DirAngleMils(double dX, double dY); // ArcTan2(dY, dX) in mils, Norm6000
 // Direction from a station to an aiming point: 0 when they coincide (|dX|, |dY| < 1e-6).
 double AimDirMils(double dX, double dY);

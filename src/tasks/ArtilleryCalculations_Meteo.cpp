@@ -1,4 +1,5 @@
 #include "ArtilleryCalculations.h"
+#include "MathExt.h"
 #include <algorithm>
 #include <cmath>
 
@@ -64,18 +65,6 @@ const int kSpeedByDrift[kLayers][(kDriftLast - kDriftFirst) / 10 + 1] = {
     {  5,   6,   8,   9,  10,  11,  12,  14,  15,  17,  18,  19},
     {  5,   6,   8,   9,  10,  11,  12,  14,  16,  18,  19,  20},
 };
-
-// Nearest integer, halves to the even neighbour (2.5 → 2, 3.5 → 4, −14.5 → −14).
-double RoundHalfEven(double x)
-{
-    const double f = std::floor(x);
-    const double rest = x - f;
-    if (rest < 0.5)
-        return f;
-    if (rest > 0.5)
-        return f + 1;
-    return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
 
 // A rounded value as a whole number for the digit groups. A value that is not finite, or too
 // large to be a whole number of the bulletin, ends the solve.

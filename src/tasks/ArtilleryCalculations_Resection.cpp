@@ -141,7 +141,7 @@ TFixResult SolveAngleDist(const TAngleDistInput &in)
     else if (s < -1.0)
         s = -1.0;
     const double psi = std::asin(s);
-    const double twoPi = 2.0 * kPi;
+    const double twoPi = 2.0 * std::numbers::pi;
     double v = std::fmod((phi + psi) / twoPi, 1.0) * twoPi;
     if (v < 0)
         v += twoPi;

@@ -18,10 +18,9 @@ QString ZoneConvertText(const Values &v)
 {
     const double X = ReadNum(v.value(QStringLiteral("ZoneX")), 0);
     const double Y = ReadNum(v.value(QStringLiteral("ZoneY")), 0);
-    const double z = std::trunc(Y / 1000000.0);
-    if (!(z >= 1.0 && z <= 60.0))
+    const int zone = ZoneFromY(Y);
+    if (zone == 0)
         return QStringLiteral("Ошибка: неверный номер зоны в координате Y");
-    const int zone = static_cast<int>(z);
 
     double wX = 0, wY = 0, eX = 0, eY = 0;
     const bool west = ConvertToNeighbourZone(X, Y, 0, wX, wY);

@@ -153,7 +153,7 @@ private slots:
                                    .toLatin1();
         PJ *pj = proj_create(PJ_DEFAULT_CTX, def.constData());
         QVERIFY(pj);
-        const double k = 0.0174532761253727 / (kGeoPi / 180.0);
+        const double k = 0.0174532761253727 / (std::numbers::pi / 180.0);
         const double lon = (p.CM + (27.5 - p.CM) * k) * kDegToRad;
         const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(lon, 53.9 * kDegToRad, 0, 0));
         proj_destroy(pj);

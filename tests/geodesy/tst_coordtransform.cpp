@@ -34,9 +34,9 @@ private slots:
         QTest::addColumn<double>("B");
         QTest::addColumn<int>("src");
         QTest::addColumn<int>("dst");
-        QTest::newRow("north pole") << kGeoPi / 2 << int(ellWGS84) << int(ellKrass);
-        QTest::newRow("south pole") << -kGeoPi / 2 << int(ellKrass) << int(ellWGS84);
-        QTest::newRow("near the pole") << kGeoPi / 2 - 5e-6 << int(ellWGS84) << int(ellKrass);
+        QTest::newRow("north pole") << std::numbers::pi / 2 << int(ellWGS84) << int(ellKrass);
+        QTest::newRow("south pole") << -std::numbers::pi / 2 << int(ellKrass) << int(ellWGS84);
+        QTest::newRow("near the pole") << std::numbers::pi / 2 - 5e-6 << int(ellWGS84) << int(ellKrass);
         QTest::newRow("no source ellipsoid") << 0.9 << int(ellNone) << int(ellKrass);
         QTest::newRow("no destination ellipsoid") << 0.9 << int(ellWGS84) << int(ellNone);
     }

@@ -115,9 +115,9 @@ private slots:
     {
         QFETCH(double, seconds);
         QFETCH(QString, expected);
-        const double x = seconds * kGeoPi / 648000.0;
+        const double x = seconds * std::numbers::pi / 648000.0;
         // the tie only exists if the conversion back lands exactly on it
-        QCOMPARE(x * 648000.0 / kGeoPi, seconds);
+        QCOMPARE(x * 648000.0 / std::numbers::pi, seconds);
         QCOMPARE(FormatDMS(x, false), expected);
     }
 

@@ -14,7 +14,7 @@ public:
     {
         const QByteArray def = QStringLiteral("+proj=tmerc +ellps=krass +lat_0=0 +lon_0=%1 +k=1 +x_0=0 +y_0=0 "
                                               "+algo=poder_engsager")
-                                   .arg(L0 * 180.0 / kGeoPi, 0, 'g', 17)
+                                   .arg(L0 * 180.0 / std::numbers::pi, 0, 'g', 17)
                                    .toLatin1();
         FCtx = proj_context_create();
         FP = proj_create(FCtx, def.constData());
@@ -43,7 +43,7 @@ class TestGaussKruger : public QObject
     Q_OBJECT
 
     // the scale the series apply to the longitude difference (their degree factor over π/180)
-    static constexpr double kScale = 0.0174532761253727 / (kGeoPi / 180.0);
+    static constexpr double kScale = 0.0174532761253727 / (std::numbers::pi / 180.0);
 
 private slots:
     void workedPoint()
@@ -237,9 +237,9 @@ private slots:
     {
         double B = 0, L = 0;
         PlaneToGeoGK(2.1e7, 0, ZoneCentralMeridian(5), B, L);
-        QCOMPARE(B, kGeoPi / 2);
+        QCOMPARE(B, std::numbers::pi / 2);
         PlaneToGeoGK(-2.1e7, 0, ZoneCentralMeridian(5), B, L);
-        QCOMPARE(B, -kGeoPi / 2);
+        QCOMPARE(B, -std::numbers::pi / 2);
     }
 };
 

@@ -47,7 +47,7 @@ Values panel(const QStringList &keys, const QStringList &entries)
 // Directional angle in mils from a post to a point, as typed by the observer.
 QString milsTo(double fromX, double fromY, double toX, double toY)
 {
-    double a = std::atan2(toY - fromY, toX - fromX) * 3000.0 / kPi;
+    double a = std::atan2(toY - fromY, toX - fromX) * 3000.0 / std::numbers::pi;
     if (a < 0)
         a += 6000;
     return QString::number(a, 'g', 17);

@@ -1,13 +1,16 @@
 #include "uAreaMeasureTool.h"
+#include "MapDraw.h"
 #include "uMeasureTool.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include "MathExt.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
-constexpr double EarthRadius = 6378137.0;
-constexpr double Deg = M_PI / 180.0;
+constexpr double EarthRadius = kEarthRadius;
+constexpr double Deg = kDegToRad;
 }
 
 TAreaMeasureTool::TAreaMeasureTool(int AMaxPoints) : FMaxPoints(AMaxPoints) {}
@@ -63,12 +66,12 @@ double TAreaMeasureTool::SphericalArea(const QList<TGeoPoint> &P)
     for (int i = 0; i < n; ++i) {
         const TGeoPoint &a = P[i], &b = P[(i + 1) % n];
         double dl = (b.Lon - a.Lon) * Deg;
-        dl = std::remainder(dl, 2 * M_PI);   // the shorter way round, −π … π
+        dl = std::remainder(dl, 2 * std::numbers::pi);   // the shorter way round, −π … π
         const double t1 = std::tan(a.Lat * Deg / 2), t2 = std::tan(b.Lat * Deg / 2);
         excess += 2 * std::atan2(std::tan(dl / 2) * (t1 + t2), 1 + t1 * t2);
     }
     double area = std::fabs(excess) * EarthRadius * EarthRadius;
-    const double sphere = 4 * M_PI * EarthRadius * EarthRadius;
+    const double sphere = 4 * std::numbers::pi * EarthRadius * EarthRadius;
     if (!std::isfinite(area))
         return 0;
     area = std::fmod(area, sphere);

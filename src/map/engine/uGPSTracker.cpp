@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -127,13 +128,13 @@ TWindowsGPSSimulator::~TWindowsGPSSimulator()
 
 TGeoPoint TWindowsGPSSimulator::SimulatedPosition(const TGeoPoint &ACenter, int AStep)
 {
-    return TGeoPoint{ACenter.Lat + 0.004 * std::sin(AStep * M_PI / 36.0),
-                     ACenter.Lon + 0.006 * std::cos(AStep * M_PI / 36.0)};
+    return TGeoPoint{ACenter.Lat + 0.004 * std::sin(AStep * std::numbers::pi / 36.0),
+                     ACenter.Lon + 0.006 * std::cos(AStep * std::numbers::pi / 36.0)};
 }
 
 double TWindowsGPSSimulator::SimulatedElevation(int AStep)
 {
-    return 350 + 10 * std::sin(AStep * M_PI / 18.0);
+    return 350 + 10 * std::sin(AStep * std::numbers::pi / 18.0);
 }
 
 void TWindowsGPSSimulator::Start()

@@ -14,33 +14,12 @@
 
 namespace {
 
-constexpr double kMaxLat = 85.05112878;
 constexpr double kTileSize = 256.0;
 constexpr int kMinZoom = 1;
 constexpr int kMaxZoom = 19;
 // The picture cache keeps a few screens' worth of tiles while the user pans at one zoom.
 constexpr int kMinBitmapCapacity = 64;
 constexpr int kScreensKept = 3;
-
-struct TileXY {
-    double x;
-    double y;
-};
-
-// Fractional tile position in double precision. Single precision is not enough from zoom 17 on
-// (2^19 tiles leave 1/32 of a tile, 8 pixels, of resolution), which would open seams between
-// tiles and make overlays jump while panning.
-TileXY tileXY(const TGeoPoint &p, int zoom)
-{
-    const double n = std::ldexp(1.0, zoom);
-    const double lat = std::clamp(p.Lat, -kMaxLat, kMaxLat) * M_PI / 180.0;
-    return {(p.Lon + 180.0) / 360.0 * n, (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / M_PI) / 2.0 * n};
-}
-
-double tileYToLat(double ty, double n)
-{
-    return std::atan(std::sinh(M_PI * (1.0 - 2.0 * ty / n))) * 180.0 / M_PI;
-}
 
 int tileIndex(double v, int n)
 {
@@ -108,28 +87,28 @@ TMapViewport::~TMapViewport()
 
 QPointF TMapViewport::GeoToScreen(const TGeoPoint &APoint) const
 {
-    const TileXY p = tileXY(APoint, FState.Zoom);
-    const TileXY c = tileXY(FState.Center, FState.Zoom);
-    return QPointF((p.x - c.x) * kTileSize + FState.ScreenSize.width() / 2.0,
-                   (p.y - c.y) * kTileSize + FState.ScreenSize.height() / 2.0);
+    // Double precision throughout: single precision leaves 1/32 of a tile (8 pixels) at zoom 19,
+    // which would open seams between tiles and make overlays jump while panning.
+    const TTilePos p = GeoToTilePos(APoint, FState.Zoom);
+    const TTilePos c = GeoToTilePos(FState.Center, FState.Zoom);
+    return QPointF((p.X - c.X) * kTileSize + FState.ScreenSize.width() / 2.0,
+                   (p.Y - c.Y) * kTileSize + FState.ScreenSize.height() / 2.0);
 }
 
 TGeoPoint TMapViewport::ScreenToGeo(const QPointF &AScreen) const
 {
-    const double n = std::ldexp(1.0, FState.Zoom);
-    const TileXY c = tileXY(FState.Center, FState.Zoom);
-    const double tx = c.x + (AScreen.x() - FState.ScreenSize.width() / 2.0) / kTileSize;
-    const double ty = c.y + (AScreen.y() - FState.ScreenSize.height() / 2.0) / kTileSize;
-    return TGeoPoint::Create(tileYToLat(ty, n), tx / n * 360.0 - 180.0);
+    const TTilePos c = GeoToTilePos(FState.Center, FState.Zoom);
+    return TilePosToGeo(c.X + (AScreen.x() - FState.ScreenSize.width() / 2.0) / kTileSize,
+                        c.Y + (AScreen.y() - FState.ScreenSize.height() / 2.0) / kTileSize, FState.Zoom);
 }
 
 QRectF TMapViewport::TileScreenRect(const TTileCoord &ATile) const
 {
     // The tile's north-west corner on screen: the same point GeoToScreen(TileToGeo(tile)) gives,
     // without the round trip through degrees.
-    const TileXY c = tileXY(FState.Center, ATile.Z);
-    return QRectF((ATile.X - c.x) * kTileSize + FState.ScreenSize.width() / 2.0,
-                  (ATile.Y - c.y) * kTileSize + FState.ScreenSize.height() / 2.0, kTileSize, kTileSize);
+    const TTilePos c = GeoToTilePos(FState.Center, ATile.Z);
+    return QRectF((ATile.X - c.X) * kTileSize + FState.ScreenSize.width() / 2.0,
+                  (ATile.Y - c.Y) * kTileSize + FState.ScreenSize.height() / 2.0, kTileSize, kTileSize);
 }
 
 // ---------------------------------------------------------------- tiles
@@ -142,8 +121,8 @@ QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
     // The corners through ScreenToGeo and GeoToTile, done in tile units directly.
     auto cornerTile = [&](double sx, double sy) {
         const TGeoPoint g = ScreenToGeo(QPointF(sx, sy));
-        const TileXY t = tileXY(g, z);
-        return std::pair<int, int>(tileIndex(t.x, n), tileIndex(t.y, n));
+        const TTilePos t = GeoToTilePos(g, z);
+        return std::pair<int, int>(tileIndex(t.X, n), tileIndex(t.Y, n));
     };
     const auto [x1, y1] = cornerTile(0, 0);
     const auto [x2, y2] = cornerTile(w, h);
@@ -491,13 +470,11 @@ void TMapViewport::UpdatePan(const QPointF &AScreenPoint)
 {
     if (!FIsPanning)
         return;
-    const double n = std::ldexp(1.0, FState.Zoom);
     const double dx = (FPanStart.x() - AScreenPoint.x()) / kTileSize;
     const double dy = (FPanStart.y() - AScreenPoint.y()) / kTileSize;
-    const TileXY t = tileXY(FPanStartCenter, FState.Zoom);
-    const double lat = std::clamp(tileYToLat(t.y + dy, n), -kMaxLat, kMaxLat);
-    const double lon = NormalizeLon((t.x + dx) / n * 360.0 - 180.0);
-    FState.Center = TGeoPoint::Create(lat, lon);
+    const TTilePos t = GeoToTilePos(FPanStartCenter, FState.Zoom);
+    const TGeoPoint g = TilePosToGeo(t.X + dx, t.Y + dy, FState.Zoom);
+    FState.Center = TGeoPoint::Create(std::clamp(g.Lat, -kMercatorMaxLat, kMercatorMaxLat), NormalizeLon(g.Lon));
     RefreshTiles();
     Invalidate();
 }

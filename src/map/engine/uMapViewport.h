@@ -2,6 +2,7 @@
 // The map's camera and base-layer painter: centre, zoom and screen size; the Web-Mercator
 // projection between geographic points and screen pixels; the tiles that cover the screen and
 // their decoded pictures; painting of tiles, shading veil, scale bar and attribution.
+#include "MapProjection.h"
 #include "uGeoMath.h"
 #include "uTileDownloader.h"
 
@@ -141,3 +142,17 @@ private:
     bool FShowHillshade = false;
     double FHillshadeOpacity = 0.5;
 };
+
+// The viewport seen through the overlays' interface.
+class TViewportProjection : public IMapProjection
+{
+public:
+    explicit TViewportProjection(const TMapViewport &AViewport) : FViewport(AViewport) {}
+    QPointF GeoToScreen(const TGeoPoint &APoint) const override { return FViewport.GeoToScreen(APoint); }
+    int Zoom() const override { return FViewport.Zoom(); }
+    QSizeF ScreenSize() const override { return FViewport.State().ScreenSize; }
+
+private:
+    const TMapViewport &FViewport;
+};
+

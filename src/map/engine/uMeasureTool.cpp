@@ -1,4 +1,5 @@
 #include "uMeasureTool.h"
+#include "MapDraw.h"
 #include "Numbers.h"
 #include <QFontMetricsF>
 #include <QPainter>

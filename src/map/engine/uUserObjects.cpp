@@ -1,4 +1,5 @@
 #include "uUserObjects.h"
+#include "MapDraw.h"
 #include "MapErrors.h"
 #include "Numbers.h"
 #include "TextFile.h"
@@ -6,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -418,7 +420,7 @@ void TUserRay::Render(QPainter *ACanvas, const IMapProjection *vp)
         return;
     const QPointF u = d / len;
     const double a = qMin(15.0, 0.3 * len);
-    const double k = 20.0 * M_PI / 180.0;
+    const double k = 20.0 * std::numbers::pi / 180.0;
     auto rot = [&](double ang) {
         return QPointF(u.x() * std::cos(ang) - u.y() * std::sin(ang), u.x() * std::sin(ang) + u.y() * std::cos(ang));
     };

@@ -1,10 +1,3 @@
 # geodesy library beside PROJ doing the same conversions
-target_link_libraries(${_n} PRIVATE kv_geodesy)
-find_package(PROJ CONFIG QUIET)
-if(PROJ_FOUND)
-  target_link_libraries(${_n} PRIVATE PROJ::proj)
-else()
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(KV_PROJ_BENCH REQUIRED IMPORTED_TARGET proj)
-  target_link_libraries(${_n} PRIVATE PkgConfig::KV_PROJ_BENCH)
-endif()
+kv_find_proj()
+target_link_libraries(${_n} PRIVATE kv_geodesy kv_proj)

@@ -6,6 +6,7 @@
 //   inverse   SK42PlaneToWGS84             vs proj_trans(PJ_INV)
 //   footpoint the quick footpoint search   vs the plain bisection it reproduces
 // Run: ./bench_geodesy
+#include "BenchSupport.h"
 #include "uCoordTransform.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
@@ -174,22 +175,6 @@ BENCHMARK(BM_Ours_SK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Floor_FootpointBisection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Ours_Footpoint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Console output as usual, and the items/s of every run kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> rates;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end())
-                rates[r.benchmark_name()] = it->second;
-        }
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -211,23 +196,18 @@ int main(int argc, char **argv)
     }
     std::printf("agreement with PROJ over 10000 points: forward within %.3f m, inverse within %.2e deg\n",
                 worstFwd, worstInvDeg);
-    SummaryReporter reporter;
+    BenchSupport::TRatioReporter reporter;
+    reporter.Title = "speed ratios (our points/s over the floor's, measured in this run; 1.00 means as fast)";
+    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+        auto line = [&](const char *what, const char *ours, const char *floor) {
+            BenchSupport::TRatioReporter::Ratio(what, r.Counter(ours, "items_per_second") / 1e6,
+                                                r.Counter(floor, "items_per_second") / 1e6, "M points/s", ">= 1.0");
+        };
+        line("WGS84 -> SK-42 plane vs PROJ", "BM_Ours_WGS84ToSK42", "BM_Proj_WGS84ToSK42");
+        line("SK-42 plane -> WGS84 vs PROJ", "BM_Ours_SK42ToWGS84", "BM_Proj_SK42ToWGS84");
+        line("footpoint vs plain bisection", "BM_Ours_Footpoint", "BM_Floor_FootpointBisection");
+    };
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto rate = [&](const char *prefix) {
-        for (const auto &[name, r] : reporter.rates)
-            if (name.rfind(prefix, 0) == 0)
-                return r;
-        return 0.0;
-    };
-    auto line = [&](const char *what, const char *ours, const char *floor) {
-        const double o = rate(ours), f = rate(floor);
-        if (o > 0 && f > 0)
-            std::printf("%-34s %12.0f points/s  floor %12.0f points/s  ratio %.2f\n", what, o, f, o / f);
-    };
-    std::printf("\nSummary (ratio = ours / floor measured in this run; 1.00 means as fast)\n");
-    line("WGS84 -> SK-42 plane vs PROJ", "BM_Ours_WGS84ToSK42", "BM_Proj_WGS84ToSK42");
-    line("SK-42 plane -> WGS84 vs PROJ", "BM_Ours_SK42ToWGS84", "BM_Proj_SK42ToWGS84");
-    line("footpoint vs plain bisection", "BM_Ours_Footpoint", "BM_Floor_FootpointBisection");
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 //   disk fill    the same view filled from the disk cache (fresh memory layer), vs reading the
 //                same files, decoding and drawing them
 // Run: ./bench_map   (the summary with the ratios is printed at the end)
+#include "BenchSupport.h"
 #include "MapTestTiles.h"
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
@@ -464,97 +465,6 @@ void BM_Pair_PanStep_1920x1080(benchmark::State &state)
         state.SkipWithError("a pan step decoded tiles again");
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-            {
-                FTimes[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
-                FCpu[r.benchmark_name()] = r.GetAdjustedCPUTime() * multiplier(r.time_unit);
-                for (const auto &[k, c] : r.counters)
-                    FCounters[r.benchmark_name() + "." + k] = c.value;
-            }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto find = [](const std::map<std::string, double> &m, const char *prefix) {
-            // the median when repetitions were asked for, else the single run
-            double v = 0;
-            for (const auto &[name, x] : m)
-                if (name.rfind(prefix, 0) == 0) {
-                    if (name.find("_median") != std::string::npos)
-                        return x;
-                    if (name.find("_mean") == std::string::npos && name.find("_stddev") == std::string::npos
-                        && name.find("_cv") == std::string::npos && v == 0)
-                        v = x;
-                }
-            return v;
-        };
-        auto t = [&](const char *prefix) { return find(FTimes, prefix); };
-        auto cpu = [&](const char *prefix) { return find(FCpu, prefix); };
-        std::printf("\n--- ratios (ours against the floor of the same run; times in ms) ---\n");
-        auto counter = [&](const char *prefix, const char *key) {
-            double v = 0;
-            for (const auto &[name, x] : FCounters)
-                if (name.rfind(prefix, 0) == 0 && name.size() > std::strlen(key)
-                    && name.compare(name.size() - std::strlen(key), std::strlen(key), key) == 0) {
-                    if (name.find("_median") != std::string::npos)
-                        return x;
-                    if (v == 0 && name.find("_mean") == std::string::npos && name.find("_stddev") == std::string::npos
-                        && name.find("_cv") == std::string::npos)
-                        v = x;
-                }
-            return v;
-        };
-        for (const char *pair : {"BM_Pair_Paint_1920x1080", "BM_Pair_PanStep_1920x1080"})
-            if (counter(pair, ".ratio") > 0)
-                std::printf("%s (in turn, thread CPU): ours %.1f us, floor %.1f us, ratio %.2f (aim <= %s)\n", pair,
-                            counter(pair, ".ours_us"), counter(pair, ".floor_us"), counter(pair, ".ratio"),
-                            std::strstr(pair, "Pan") ? "1.5" : "1.3");
-        // separate runs (CPU time): noisier on a busy machine
-        const double floorPaint = cpu("BM_Floor_DrawImage_1920x1080");
-        if (floorPaint > 0)
-            std::printf("full paint 1920x1080: %.3f ms CPU, bare drawImage %.3f ms, ratio %.2f (aim <= 1.3)\n",
-                        cpu("BM_PaintFull_1920x1080"), floorPaint, cpu("BM_PaintFull_1920x1080") / floorPaint);
-        const double floorPan = cpu("BM_Floor_DrawImagePanned_1920x1080");
-        if (floorPan > 0)
-            std::printf("pan step 1920x1080:   %.3f ms CPU, bare drawImage at the same places %.3f ms, ratio %.2f (aim <= 1.5)\n",
-                        cpu("BM_PanStep_1920x1080"), floorPan, cpu("BM_PanStep_1920x1080") / floorPan);
-        if (t("BM_Floor_FetchAndDecode_410x650") > 0)
-            std::printf("cold fill 410x650:    %.1f ms, 4 plain fetch threads + decode %.1f ms, ratio %.2f\n",
-                        t("BM_FillCold_410x650"), t("BM_Floor_FetchAndDecode_410x650"),
-                        t("BM_FillCold_410x650") / t("BM_Floor_FetchAndDecode_410x650"));
-        if (t("BM_Floor_FetchPaced50_410x650") > 0)
-            std::printf("cold fill 410x650:    %.1f ms, the same threads pausing 50 ms per tile like the workers %.1f ms, ratio %.2f\n",
-                        t("BM_FillCold_410x650"), t("BM_Floor_FetchPaced50_410x650"),
-                        t("BM_FillCold_410x650") / t("BM_Floor_FetchPaced50_410x650"));
-        if (t("BM_Floor_ReadDecodeDraw_410x650") > 0)
-            std::printf("disk fill 410x650:    %.2f ms, read + decode + draw %.2f ms, ratio %.2f\n",
-                        t("BM_FillDisk_410x650"), t("BM_Floor_ReadDecodeDraw_410x650"),
-                        t("BM_FillDisk_410x650") / t("BM_Floor_ReadDecodeDraw_410x650"));
-    }
-
-private:
-    static double multiplier(benchmark::TimeUnit u)
-    {
-        switch (u) {
-        case benchmark::kNanosecond: return 1e-6;
-        case benchmark::kMicrosecond: return 1e-3;
-        case benchmark::kMillisecond: return 1.0;
-        case benchmark::kSecond: return 1e3;
-        }
-        return 1.0;
-    }
-    std::map<std::string, double> FTimes;
-    std::map<std::string, double> FCpu;
-    std::map<std::string, double> FCounters;
-};
-
 } // namespace
 
 BENCHMARK(BM_Pair_Paint_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -574,7 +484,27 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::TRatioReporter reporter;
+    reporter.Title = "ratios (ours against the floor of the same run; times in ms)";
+    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+        using R = BenchSupport::TRatioReporter;
+        // in turn: ours and the floor alternate inside one benchmark, so a busy machine slows both alike
+        R::Ratio("full paint 1920x1080 (in turn, thread CPU)", r.Counter("BM_Pair_Paint_1920x1080", "ours_us"),
+                 r.Counter("BM_Pair_Paint_1920x1080", "floor_us"), "us", "<= 1.3");
+        R::Ratio("pan step 1920x1080 (in turn, thread CPU)", r.Counter("BM_Pair_PanStep_1920x1080", "ours_us"),
+                 r.Counter("BM_Pair_PanStep_1920x1080", "floor_us"), "us", "<= 1.5");
+        // separate runs (CPU time): noisier on a busy machine
+        R::Ratio("full paint 1920x1080 vs bare drawImage", r.CpuMs("BM_PaintFull_1920x1080"),
+                 r.CpuMs("BM_Floor_DrawImage_1920x1080"), "ms", "<= 1.3");
+        R::Ratio("pan step 1920x1080 vs drawImage there", r.CpuMs("BM_PanStep_1920x1080"),
+                 r.CpuMs("BM_Floor_DrawImagePanned_1920x1080"), "ms", "<= 1.5");
+        R::Ratio("cold fill 410x650 vs 4 threads + decode", r.RealMs("BM_FillCold_410x650"),
+                 r.RealMs("BM_Floor_FetchAndDecode_410x650"), "ms");
+        R::Ratio("cold fill 410x650 vs same, 50 ms pause", r.RealMs("BM_FillCold_410x650"),
+                 r.RealMs("BM_Floor_FetchPaced50_410x650"), "ms");
+        R::Ratio("disk fill 410x650 vs read+decode+draw", r.RealMs("BM_FillDisk_410x650"),
+                 r.RealMs("BM_Floor_ReadDecodeDraw_410x650"), "ms");
+    };
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     gServer.reset();

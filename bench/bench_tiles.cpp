@@ -4,6 +4,7 @@
 //   trim sort         the stable O(n log n) sort vs a stable exchange sort of the same list
 //   downloads         tiles/s of 4 workers on a loopback server vs the 80/s the 50 ms pause allows
 // Run: ./bench_tiles   (the summary with the ratios is printed at the end)
+#include "BenchSupport.h"
 #include "TestHttpServer.h"
 #include "uTileDownloader.h"
 #include <QCoreApplication>
@@ -213,44 +214,6 @@ BENCHMARK(BM_TrimSort_Stable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrimSort_Exchange)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DownloadLoopback)->Arg(320)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Prints the usual table, then our figures as ratios against their floors.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            FTimes[r.run_name.function_name] = r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-            if (r.counters.count("ratio_to_ceiling"))
-                FDownload = r.counters.at("tiles_per_s").value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        auto t = [this](const char *n) { return FTimes.count(n) ? FTimes[n] : 0.0; };
-        std::printf("\n--- ratios (ours against the floor of the same run) ---\n");
-        if (t("BM_MemoryTryGetHit") > 0)
-            std::printf("memory TryGet hits: %.2f M/s, bare QHash %.2f M/s, speed ratio %.2f\n",
-                        1e-6 / (t("BM_MemoryTryGetHit") * 1e-3), 1e-6 / (t("BM_Floor_QHashLookup") * 1e-3),
-                        t("BM_Floor_QHashLookup") / t("BM_MemoryTryGetHit"));
-        if (t("BM_DiskTrimToSize") > 0)
-            std::printf("disk TrimToSize over %d files: %.1f ms, list+stat floor %.1f ms, time ratio %.2f\n", kDiskFiles,
-                        t("BM_DiskTrimToSize"), t("BM_Floor_ListAndStat"), t("BM_DiskTrimToSize") / t("BM_Floor_ListAndStat"));
-        if (t("BM_TrimSort_Stable") > 0)
-            std::printf("sorting %d file times: stable sort %.2f ms, exchange sort %.1f ms (%.0fx slower)\n", kDiskFiles,
-                        t("BM_TrimSort_Stable"), t("BM_TrimSort_Exchange"), t("BM_TrimSort_Exchange") / t("BM_TrimSort_Stable"));
-        if (FDownload > 0)
-            std::printf("downloads, 4 workers, loopback: %.1f tiles/s of the 80/s the 50 ms pause allows: %.1f %%\n",
-                        FDownload, FDownload / 80.0 * 100.0);
-    }
-
-private:
-    std::map<std::string, double> FTimes;   // milliseconds per iteration
-    double FDownload = 0;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,7 +221,21 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchSupport::TRatioReporter reporter;
+    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+        using R = BenchSupport::TRatioReporter;
+        // per call in microseconds: lower is better
+        R::Ratio("memory TryGet hit vs bare QHash lookup", r.RealMs("BM_MemoryTryGetHit") * 1e3,
+                 r.RealMs("BM_Floor_QHashLookup") * 1e3, "us");
+        R::Ratio("disk TrimToSize vs list + stat the files", r.RealMs("BM_DiskTrimToSize"),
+                 r.RealMs("BM_Floor_ListAndStat"), "ms");
+        R::Ratio("stable sort of the file times vs exchange sort", r.RealMs("BM_TrimSort_Stable"),
+                 r.RealMs("BM_TrimSort_Exchange"), "ms");
+        const double rate = r.Counter("BM_DownloadLoopback", "tiles_per_s");
+        if (rate > 0)
+            std::printf("downloads, 4 workers, loopback: %.1f tiles/s of the 80/s the 50 ms pause allows: %.1f %%\n",
+                        rate, rate / 80.0 * 100.0);
+    };
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

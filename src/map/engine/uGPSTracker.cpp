@@ -1,6 +1,6 @@
 #include "uGPSTracker.h"
 #include "AppInfo.h"
-#include "ThreadHandoff.h"
+#include "PostTo.h"
 #include <functional>
 #include <QEvent>
 #include "Numbers.h"
@@ -57,37 +57,6 @@ void TTrackStats::Reset()
     PointCount = 0;
 }
 
-namespace {
-
-// A call handed to the user-interface thread as an event: the event (and what it carries) is
-// complete before it is posted, so the hand-over is one clear point for the thread sanitizer.
-class TPostedCall : public QEvent
-{
-public:
-    static QEvent::Type EventType()
-    {
-        static const int type = QEvent::registerEventType();
-        return static_cast<QEvent::Type>(type);
-    }
-    explicit TPostedCall(std::function<void()> AFn) : QEvent(EventType()), Fn(std::move(AFn)) {}
-    std::function<void()> Fn;
-};
-
-class TCallReceiver : public QObject
-{
-public:
-    bool event(QEvent *e) override
-    {
-        KV_HANDOFF_RECEIVE(this);   // pairs with the mark where the call is posted
-        if (e->type() != TPostedCall::EventType())
-            return QObject::event(e);
-        static_cast<TPostedCall *>(e)->Fn();
-        return true;
-    }
-};
-
-} // namespace
-
 // ---------------------------------------------------------------- TGPSServiceBase
 
 void TGPSServiceBase::DoLocation(const TTrackPoint &APoint)
@@ -108,7 +77,7 @@ void TGPSServiceBase::DoStatus(const QString &AMessage, TGPSStatus AStatus)
 // ---------------------------------------------------------------- TWindowsGPSSimulator
 
 TWindowsGPSSimulator::TWindowsGPSSimulator(const TGeoPoint &ACenter)
-    : FSimCenter(ACenter), FContext(std::make_unique<TCallReceiver>())
+    : FSimCenter(ACenter)
 {
 }
 
@@ -123,7 +92,7 @@ TWindowsGPSSimulator::~TWindowsGPSSimulator()
     if (FTimer && FTimer->joinable())
         FTimer->join();
     FTimer.reset();
-    FContext.reset();   // positions still queued for delivery are dropped with it
+    // positions still queued for delivery are dropped with FPositions
 }
 
 TGeoPoint TWindowsGPSSimulator::SimulatedPosition(const TGeoPoint &ACenter, int AStep)
@@ -169,7 +138,6 @@ void TWindowsGPSSimulator::Stop()
 
 void TWindowsGPSSimulator::SimulateMovement()
 {
-    QPointer<QObject> context(FContext.get());
     for (int i = 0;; ++i) {
         if (!FRunning)
             break;
@@ -180,7 +148,7 @@ void TWindowsGPSSimulator::SimulateMovement()
         p.Accuracy = 5;
         p.HasSpeed = true;
         const quint64 seq = quint64(i) + 1;
-        auto *call = new TPostedCall([this, p, seq] {
+        postTo(FPositions, [this, p, seq] {
             // runs on the user-interface thread; a position that arrives after Stop is dropped
             if (FRunning)
                 DoLocation(p);
@@ -191,8 +159,6 @@ void TWindowsGPSSimulator::SimulateMovement()
             }
             FWake.notify_all();
         });
-        KV_HANDOFF_SEND(FContext.get());
-        QCoreApplication::postEvent(FContext.get(), call);   // Qt deletes it, delivered or not
         std::unique_lock<std::mutex> lk(FLock);
         FWake.wait(lk, [&] { return FDelivered >= seq || !FRunning; });
         FWake.wait_for(lk, std::chrono::milliseconds(FPeriodMs.load()), [&] { return !FRunning; });

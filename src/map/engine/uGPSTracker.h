@@ -4,6 +4,7 @@
 // TWindowsGPSSimulator moves a position round a fixed centre on a worker thread and hands every
 // position to the user-interface thread, waiting until it has been delivered. TTrackRecorder
 // keeps the filtered track with its statistics, profiles, bounds and GPX text.
+#include "PostTo.h"
 #include "uGeoMath.h"
 #include <QDateTime>
 #include <QList>
@@ -129,7 +130,7 @@ private:
     std::mutex FLock;
     std::condition_variable FWake;
     quint64 FDelivered = 0;   // sequence number of the last position handed over
-    std::unique_ptr<QObject> FContext;   // lives on the user-interface thread
+    TPostTarget FPositions;   // hands positions to the user-interface thread
 };
 
 // A simulator centred on Moscow (55.7558, 37.6173).

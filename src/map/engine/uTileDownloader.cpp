@@ -5,44 +5,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
-#include <QCoreApplication>
-
-// A finished download on its way from a worker to the thread that owns the downloader.
-class TTileResultEvent : public QEvent
-{
-public:
-    static QEvent::Type EventType()
-    {
-        static const int type = QEvent::registerEventType();
-        return QEvent::Type(type);
-    }
-    TTileResultEvent(const TTileRequest &ARequest, const QByteArray &AData, const QString &AError, bool AOk)
-        : QEvent(EventType()), Request(ARequest), Data(AData), Error(AError), Ok(AOk)
-    {
-    }
-    TTileRequest Request;
-    QByteArray Data;
-    QString Error;
-    bool Ok;
-};
-
-// Lives on the owner's thread; results are posted to it. Deleting it drops what is still queued.
-class TTileResultReceiver : public QObject
-{
-public:
-    explicit TTileResultReceiver(TTileDownloader *AOwner) : FOwner(AOwner) {}
-    bool event(QEvent *e) override
-    {
-        KV_HANDOFF_RECEIVE(this);   // pairs with the mark in Post
-        if (e->type() != TTileResultEvent::EventType())
-            return QObject::event(e);
-        FOwner->Deliver(static_cast<TTileResultEvent *>(e));
-        return true;
-    }
-
-private:
-    TTileDownloader *FOwner;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Sources
@@ -281,7 +243,7 @@ void TDownloadWorker::loop()
 // Downloader
 
 TTileDownloader::TTileDownloader(TTileCacheManager *ACache, int AWorkerCount, HttpClient::Timeouts ATimeouts)
-    : FCache(ACache), FWorkerCount(AWorkerCount), FReceiver(std::make_unique<TTileResultReceiver>(this))
+    : FCache(ACache), FWorkerCount(AWorkerCount)
 {
     for (int i = 0; i < AWorkerCount; ++i) {
         auto w = std::make_unique<TDownloadWorker>(
@@ -303,8 +265,7 @@ TTileDownloader::~TTileDownloader()
         KV_HANDOFF_RECEIVE(w.get());
     }
     FWorkers.clear();
-    // Calls queued for the receiver and not yet delivered die with it.
-    FReceiver.reset();
+    // Results posted and not yet delivered are dropped with FResults.
 }
 
 bool TTileDownloader::Request(const TTileCoord &ATile, const TMapSource &ASource, int32_t APriority, QByteArray &AData)
@@ -346,28 +307,12 @@ int TTileDownloader::PendingCount() const
 
 void TTileDownloader::DoTileReady(const TTileRequest &AReq, const QByteArray &AData)
 {
-    Post(new TTileResultEvent(AReq, AData, QString(), true));
+    postTo(FResults, [this, AReq, AData] { HandleTileReady(AReq, AData); });
 }
 
 void TTileDownloader::DoTileError(const TTileRequest &AReq, const QString &AMessage)
 {
-    Post(new TTileResultEvent(AReq, QByteArray(), AMessage, false));
-}
-
-void TTileDownloader::Post(TTileResultEvent *AEvent)
-{
-    // The event is complete before it is handed over; Qt owns it from here and deletes it
-    // undelivered if the receiver goes first.
-    KV_HANDOFF_SEND(static_cast<QObject *>(FReceiver.get()));
-    QCoreApplication::postEvent(FReceiver.get(), AEvent);
-}
-
-void TTileDownloader::Deliver(TTileResultEvent *AEvent)
-{
-    if (AEvent->Ok)
-        HandleTileReady(AEvent->Request, AEvent->Data);
-    else
-        HandleTileError(AEvent->Request, AEvent->Error);
+    postTo(FResults, [this, AReq, AMessage] { HandleTileError(AReq, AMessage); });
 }
 
 void TTileDownloader::ReleasePending(const TTileRequest &AReq)

@@ -6,6 +6,7 @@
 // store it in the cache and report it to the thread that created the downloader (the UI thread)
 // through queued calls. Raising the generation (ClearQueue) drops every request queued before.
 #include "HttpClient.h"
+#include "PostTo.h"
 #include "uGeoMath.h"
 #include "uTileCache.h"
 #include <QByteArray>
@@ -103,9 +104,6 @@ private:
     bool FShutdown = false;
 };
 
-class TTileDownloader;
-class TTileResultEvent;
-class TTileResultReceiver;
 
 class TDownloadWorker : public QThread
 {
@@ -135,6 +133,10 @@ private:
 
 class TTileDownloader
 {
+    // Results go to the creating thread through here; those still queued when the downloader is
+    // destroyed (after its workers are joined) are dropped with it.
+    TPostTarget FResults;
+
 public:
     static constexpr int kQueueCapacity = 512;
     static constexpr int kPopTimeoutMs = 500;
@@ -169,9 +171,6 @@ private:
     void HandleTileReady(const TTileRequest &AReq, const QByteArray &AData);
     void HandleTileError(const TTileRequest &AReq, const QString &AMessage);
     void ReleasePending(const TTileRequest &AReq);
-    void Post(TTileResultEvent *AEvent);      // worker threads
-    void Deliver(TTileResultEvent *AEvent);   // owner's thread
-    friend class TTileResultReceiver;
 
     TTileCacheManager *FCache;
     TTileRequestQueue FQueue{kQueueCapacity};
@@ -181,5 +180,4 @@ private:
     int FWorkerCount;
     std::atomic<int32_t> FGeneration{0};
     TCacheMode FCacheMode = cmCacheThenInternet;
-    std::unique_ptr<TTileResultReceiver> FReceiver;   // lives on the creating thread; results are posted to it
 };

@@ -59,6 +59,11 @@ TEllipsoidProperty makeRow(const TRowDef &d)
 
 using R = TRowDef;
 // Published parameters; planetary bodies with their IAU mean or equatorial/polar radii.
+// The three stored rows keep b to 8 decimals and e² as (a² − b²)/a² worked out from that b
+// (within 1e-15 of f(2 − f)); the Gauss-Krüger series and the datum shift compute with exactly
+// these doubles, and the tests pin the coordinates they give. PZ-90 is stored with f = 1/298.257
+// (the published value is 1/298.25784, which EllipsoidPZ90 carries; the rows differ by 6 cm in b
+// and the conversions apply no PZ-90 shift).
 const R kRows[kEllipsoidCount] = {
     {R::Stored, "EMPTY SPHEROID", "Empty", 6000000.0, 6000000.0, 0.0, 0.0},
     {R::ByRf, "MERIT 1983", "MERIT", 6378137.0, 298.257},

@@ -14,8 +14,9 @@ constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kRadToSec = 648000.0 / std::numbers::pi;
 
 // The nearest whole number, halves to the even neighbour (2.5 → 2, 3.5 → 4, −14.5 → −14), as
-// the printed seconds of an angle and the meteo bulletins round. Exact for every finite double;
-// NaN and infinities come back unchanged.
+// the printed seconds of an angle and the meteo bulletins round. Exact for every finite double
+// (4503599627370495.5 → 4503599627370496; above 2^52 every double is whole and comes back as
+// it is); −0.5 gives +0. NaN and infinities come back unchanged.
 double RoundHalfEven(double v);
 
 struct TDoublePoint {
@@ -74,7 +75,9 @@ enum TEllpsType : int {
 };
 constexpr int kEllipsoidCount = ellSun + 1;   // 54
 
-// One catalogue row. Rf is the flattening itself, not its reciprocal.
+// One catalogue row. Rf is the flattening itself, not its reciprocal. Rows defined by a and 1/f
+// or by a and b derive the rest in double precision; the Krassovsky, WGS84 and PZ-90 rows hold
+// stored values, on which the computing modules depend bit for bit (see MathExt.cpp).
 struct TEllipsoidProperty {
     QString eName;
     double a = 0;         // semi-major axis, m
@@ -88,16 +91,20 @@ struct TEllipsoidProperty {
     QString Code;
 };
 
-// The catalogue row of a kind. An ordinal outside the enumeration gives the empty row.
+// The catalogue row of a kind. An ordinal outside the enumeration gives the empty row (ellNone:
+// a sphere of 6 000 000 m, e² = 0). Built once on first use, safe from any thread.
 const TEllipsoidProperty &EllipsoidProperty(TEllpsType kind);
 
-// The short ellipsoid record carried by the named coordinate systems.
+// The short ellipsoid record carried by the named coordinate systems (names and values only: the
+// shifts compute on the catalogue rows).
 struct TEllipsoid {
     QString Name;
-    double a = 0;
-    double f = 0;
+    double a = 0;   // semi-major axis, m
+    double f = 0;   // flattening
     double b() const { return a * (1.0 - f); }
 };
 TEllipsoid EllipsoidWGS84();        // "WGS84", 6378137, 1/298.257223563
 TEllipsoid EllipsoidKrassovsky();   // "Красовского", 6378245, 1/298.3
-TEllipsoid EllipsoidPZ90();         // "PZ-90", 6378136, 1/298.25784
+// "PZ-90", 6378136, 1/298.25784 as published; the catalogue's PZ-90 row keeps 1/298.257, which
+// puts its b 6 cm lower.
+TEllipsoid EllipsoidPZ90();

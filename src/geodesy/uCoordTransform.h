@@ -4,7 +4,7 @@
 #include <QString>
 
 struct THelmertParams {
-    double Tx = 0, Ty = 0, Tz = 0;   // translations to WGS84, metres
+    double Tx = 0, Ty = 0, Tz = 0;   // geocentric translation from the system to WGS84, metres
     double Rx = 0, Ry = 0, Rz = 0;   // rotations (unused, 0 in every system)
     double S = 0;                    // scale (unused, 0 in every system)
 };
@@ -17,9 +17,15 @@ struct TCoordSystem {
 };
 
 TCoordSystem CreateWGS84System();     // "WGS84"
-TCoordSystem CreateSK42GeoSystem();   // "СК-42 (геогр.)", shift 23.92, −141.27, −80.9
-TCoordSystem CreateSK63GeoSystem();   // "СК-63 (геогр.)", shift 24, −141, −81
-TCoordSystem CreatePZ90System();      // "PZ-90"
+// "СК-42 (геогр.)" on Krassovsky, shift 23.92, −141.27, −80.9: the translations of GOST R
+// 51794-2001's SK-42 → WGS84 set (EPSG 1267: SK-42 → PZ-90 25, −141, −80 followed by PZ-90 →
+// WGS84 −1.08, −0.27, −0.9). Its rotations (0, −0.35″, −0.82″) and scale (−0.12·10⁻⁶) are left
+// out, which puts the shifted point up to 24.6 m from the full set's (35° … 75° N, 20° … 179° E).
+TCoordSystem CreateSK42GeoSystem();
+// "СК-63 (геогр.)", shift 24, −141, −81: SK-63 is SK-42 re-expressed in other plane zones, not
+// another datum, so its shift is SK-42's to the whole metre.
+TCoordSystem CreateSK63GeoSystem();
+TCoordSystem CreatePZ90System();      // "PZ-90", no shift (taken as WGS84)
 
 // The catalogue kind a system's shift is applied on, chosen by its name (ellNone for others).
 TEllpsType EllipsoidKindOf(const TCoordSystem &system);
@@ -35,10 +41,23 @@ struct TPlaneCoord {
     int Zone = 0;
 };
 
-// Latitude, longitude (degrees) and height from system src into dst.
+// Latitude, longitude (degrees) and height (metres) from system src into dst: TransformDatum
+// with the difference of the two systems' translations, on src's ellipsoid (its accuracy is
+// stated there). Unchanged when either system is not one of the four named kinds.
 TGeoCoord ConvertGeo(const TCoordSystem &src, const TCoordSystem &dst, double latDeg, double lonDeg, double h);
-// WGS84 degrees → SK-42 Gauss-Krüger full X, Y and zone (zeros and zone 0 for input that is not
-// a finite number).
+// WGS84 degrees → SK-42 Gauss-Krüger full X, Y (metres) and zone. The SK-42 longitude (a western
+// one plus 360°) chooses the zone and is projected on the zone's float-rounded meridian.
+// Measured against PROJ over 35° … 75° N, 20° … 180° E (zones 4 … 30):
+//   - doing the same work (abridged Molodensky with the same translations and no change of
+//     ellipsoid, then the exact transverse Mercator on the same rounded meridian): within 0.69 m;
+//   - doing the standard work (geocentric translation by the same three values between WGS84 and
+//     Krassovsky, then the exact transverse Mercator on the zone's exact meridian): within 2.83 m,
+//     nearly all of it the change of ellipsoid the shift leaves out.
+// Meant for −90 < lat < 90 and −180 ≤ lon < 360 (a longitude of 360 or more lands in zone 60 far
+// from its meridian). Zeros and zone 0 for input that is not a finite number.
 TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg);
-// SK-42 full X, Y in the given zone → WGS84 degrees (height 0).
+// SK-42 full X, Y (metres) in the given zone (taken as given, not read from Y) → WGS84 degrees,
+// height 0. Fed the plane point PROJ gives (see above), it comes back within 0.69 m on the ground
+// of where PROJ started doing the same work, within 2.83 m doing the standard work. The
+// longitude may come out beyond 180° (zones past 30).
 TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone);

@@ -78,7 +78,8 @@ constexpr double kMercatorMaxLat = 85.05112878;   // atan(sinh π) in degrees, t
 
 // Fractional tile position in double precision, the one formula of the projection:
 // x = (lon + 180)/360 · 2^z, y = (1 − ln(tan φ + sec φ)/π)/2 · 2^z. Not wrapped: a longitude
-// outside −180 … 180 gives x outside 0 … 2^z. Relative error a few units of 1e-16.
+// outside −180 … 180 gives x outside 0 … 2^z. Agrees with PROJ's webmerc within 6e-15 of the
+// world's width (under 1e-6 pixel at zoom 19) over −85° … 85°.
 struct TTilePos
 {
     double X = 0.0;

@@ -132,16 +132,38 @@ T3DPoint TransformDatum(const T3DPoint &p, TEllpsType src, TEllpsType dst, const
 
 namespace {
 
+// Krassovsky: a and e² exactly as the catalogue row stores them. That e² was worked out as
+// (a² − b²)/a² from b rounded to 8 decimals and lies 9e-16 below f(2 − f) of f = 1/298.3 (a
+// few nanometres along the meridian), and the tests pin the results computed with it.
 constexpr double kA = 6378245.0;
 constexpr double kEs = 0.00669342162296504;
-constexpr double kM0 = kA * (1.0 - kEs);
+constexpr double kM0 = kA * (1.0 - kEs);   // a(1 − e²), the meridian radius of curvature at the equator
+// The meridian arc X(B) = a(1 − e²)·(A·B − (B'/2)·sin 2B + (C/4)·sin 4B − (D/6)·sin 6B) with the
+// coefficients of the e² expansion, A = 1 + 3/4 e² + 45/64 e⁴ + 175/256 e⁶ + …,
+// B' = 3/4 e² + 15/16 e⁴ + …, C = 15/64 e⁴ + …, D = 35/512 e⁶ + …, worked out for Krassovsky and
+// rounded as the tables print them: A to 10 decimals (exact 1.00505177389…), B' to 10
+// (0.00506237765…, so B'/2 = 0.0025311888), C to 6 significant digits (1.062452e-5 → 1.06245e-5,
+// so C/4 = 2.656125e-6), D to 3 (2.0808e-8 → 2.08e-8). With the roundings and the truncated
+// series the arc stays within 0.2 mm of the exact one.
 constexpr double kC1 = 1.0050517739;
 constexpr double kC2 = 0.0025311888;
 constexpr double kC3 = 2.656125e-6;
 constexpr double kC4 = 2.08e-8 / 6;
-constexpr double kDegToRadGK = 0.0174532761253727;   // the series' own degree→radian factor
-constexpr double kRadToDegGK = 57.295833333333334;   // and its inverse-side counterpart
+// The radian rounded to whole arc-seconds, ρ = 206 265″ = 57°17′45″ = 57.2958333…°, as the
+// tables of these series use it (the exact one is 206 264.806″). The forward series divide the
+// longitude difference in degrees by it (its reciprocal, 0.0174532761253727, 15 digits), the
+// inverse series turn their radian results back into degrees with it, each then converted with
+// the exact π/180. The forward longitude difference therefore comes out 9.4e-7 of itself short and
+// the inverse one as much long: the pair is consistent (round trips close to millimetres) but
+// lies 0.26 m (3°) from an exact transverse Mercator, almost all of it along the easting. The
+// worked values of every conversion depend on it, so it stays.
+constexpr double kDegToRadGK = 0.0174532761253727;
+constexpr double kRadToDegGK = 57.295833333333334;
 constexpr double kHalfPi = std::numbers::pi / 2;
+// A·π: the meridian from pole to pole, in units of a(1 − e²) (twice the pole's arc, 20 004 275 m).
+// A northing beyond it takes the pole as footpoint without a search. Between the pole's arc and
+// this bound the search ends on the pole as well, so the bound only spares the work.
+constexpr double kPoleToPoleGK = 3.15746326936163;
 
 } // namespace
 
@@ -234,7 +256,7 @@ double FootpointLatitudeGK(double x)
 bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L)
 {
     double Bf;
-    if (std::fabs(x) > kA * (1.0 - kEs) * 3.15746326936163)
+    if (std::fabs(x) > kA * (1.0 - kEs) * kPoleToPoleGK)
         Bf = x < 0 ? -kHalfPi : kHalfPi;
     else
         Bf = FootpointLatitudeGK(x);
@@ -245,10 +267,15 @@ bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L)
     const double n2 = kEs * cosB * cosB / (1.0 - kEs);
     const double D = y * W / kA;
     const double m = D * D;
+    // The longitude series: D(1 − (1 + 2t² + η²)D²/6 + (5 + 28t² + 24t⁴ + 6η² + 8t²η²)D⁴/120)/cos B,
+    // the last bracket written over 20 (0.25 = 5/20, 1.4 = 28/20, …).
     L = (L0 * kRadToDeg
          + D * (1 - m * ((1 + 2 * t2 + n2) - m * (0.25 + 1.4 * t2 + 1.2 * t4 + 0.3 * n2 + 0.4 * t2 * n2)) / 6)
                * kRadToDegGK / cosB)
         * kDegToRad;
+    // The latitude series: Bf − t(1 + η²)D²/2 + t(5 + 3t² + 6η² − 6η²t²)D⁴/24
+    // − t(61 + 90t² + 45t⁴)D⁶/720 with D = y/N, nested over 24; 2.033333333333333 is 61/30 (the
+    // same double). Its radian result passes through the rounded ρ like the longitude's.
     B = Bf
         - m * ((1 + n2) * 0.5 - m * ((5 + 3 * t2 + 6 * n2 - 6 * n2 * t2) - m * (2.033333333333333 + 3 * t2 + 1.5 * t4)) / 24)
               * kRadToDegGK * tanB * kDegToRad;

@@ -129,36 +129,72 @@ private slots:
         QCOMPARE(QString(QChar(p.Region)), region);
         QCOMPARE(int(p.nZone), zone);
         QCOMPARE(int(p.zWidth), width);
-        QVERIFY(std::fabs(p.CM - cm) < 1e-9);
+        KV_COMPARE_NEAR(p.CM, cm, 1e-9);
         QCOMPARE(int(p.Row), row);
         QCOMPARE(int(p.Col), col);
         QCOMPARE(p.geoPoint, geoDeg(lat, lon));
         // the plane point: Y carries the zone and the region's false easting
         const TCk63Key &key = Ck63Keys()[p.Region - 'A'];
         const double easting = p.pPoint.Y - zone * 1000000.0 - key.dY * 1000;
-        QVERIFY(std::fabs(easting) <= width / 2.0 * 111320 * std::cos(lat * kDegToRad) + 1);
+        KV_COMPARE_NEAR(easting, 0.0, width / 2.0 * 111320 * std::cos(lat * kDegToRad) + 1);
         QVERIFY((easting < 0) == (lon < cm));
         QVERIFY(p.pPoint.X > 5.0e6 && p.pPoint.X < 7.0e6);
     }
 
     // The projection against PROJ's exact transverse Mercator with the zone's meridian taken as is
-    // (at the series' scaled longitude difference) plus the region's offsets.
+    // plus the region's offsets: at the series' scaled longitude difference within a millimetre,
+    // at the longitude itself within the series' own figures (0.13 m up to 1.5° off, 0.26 m up
+    // to 3°).
+    void projectionAgainstProj_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("plainHigh");
+        QTest::newRow("3° zone, C") << 53.9 << 27.5 << 0.13;
+        QTest::newRow("3° zone, C, its eastern edge") << 59.93 << 32.44 << 0.13;
+        QTest::newRow("6° zone, L") << 56.0 << 92.9 << 0.26;
+        QTest::newRow("6° zone, J, its western edge") << 53.0 << 155.5 << 0.26;
+    }
     void projectionAgainstProj()
     {
-        const TPointParam p = Ck63Convertor().GeoToPlane(geoDeg(53.9, 27.5)).front();
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(double, plainHigh);
+        const TPointParams ps = Ck63Convertor().GeoToPlane(geoDeg(lat, lon));
+        QCOMPARE(ps.size(), size_t(1));
+        const TPointParam &p = ps.front();
+        const TCk63Key &key = Ck63Keys()[p.Region - 'A'];
         const QByteArray def = QStringLiteral("+proj=tmerc +ellps=krass +lat_0=0 +lon_0=%1 +k=1 +x_0=%2 +y_0=%3 +algo=poder_engsager")
                                    .arg(p.CM, 0, 'g', 17)
-                                   .arg(p.nZone * 1000000.0 + 250000.0, 0, 'f', 3)
-                                   .arg(-11057.625484533, 0, 'g', 17)
+                                   .arg(p.nZone * 1000000.0 + key.dY * 1000, 0, 'f', 3)
+                                   .arg(key.dX, 0, 'g', 17)
                                    .toLatin1();
         PJ *pj = proj_create(PJ_DEFAULT_CTX, def.constData());
         QVERIFY(pj);
         const double k = 0.0174532761253727 / (std::numbers::pi / 180.0);
-        const double lon = (p.CM + (27.5 - p.CM) * k) * kDegToRad;
-        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(lon, 53.9 * kDegToRad, 0, 0));
+        const double scaledLon = (p.CM + (lon - p.CM) * k) * kDegToRad;
+        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(scaledLon, lat * kDegToRad, 0, 0));
+        const PJ_COORD plain = proj_trans(pj, PJ_FWD, proj_coord(lon * kDegToRad, lat * kDegToRad, 0, 0));
         proj_destroy(pj);
-        QVERIFY2(std::fabs(c.enu.n - p.pPoint.X) < 0.001, qPrintable(QString::number(c.enu.n - p.pPoint.X)));
-        QVERIFY2(std::fabs(c.enu.e - p.pPoint.Y) < 0.001, qPrintable(QString::number(c.enu.e - p.pPoint.Y)));
+        KV_COMPARE_NEAR(c.enu.n, p.pPoint.X, 0.001);
+        KV_COMPARE_NEAR(c.enu.e, p.pPoint.Y, 0.001);
+        KV_COMPARE_NEAR(std::hypot(plain.enu.n - p.pPoint.X, plain.enu.e - p.pPoint.Y), 0.0, plainHigh);
+    }
+
+    // Every angle of the keys is a whole number of arc-minutes, and dX is minus dB arc-minutes of
+    // meridian at the equator, a(1 − e²)·π/10 800 each, in every region but U, whose dX holds
+    // 100 km more.
+    void keyValues()
+    {
+        const double arcMinute = 6378245.0 * (1 - 0.00669342162296504) * std::numbers::pi / 10800;
+        KV_COMPARE_NEAR(arcMinute, 1842.9375807555, 1e-9);
+        for (const TCk63Key &key : Ck63Keys()) {
+            for (double degrees : {key.CM, key.B0, key.L0})
+                KV_COMPARE_NEAR(degrees * 60, std::round(degrees * 60), 1e-6);
+            KV_COMPARE_NEAR(key.dB, std::round(key.dB), 0.0);
+            const double expected = -key.dB * arcMinute - (key.Region == 'U' ? 100000.0 : 0.0);
+            KV_COMPARE_NEAR(key.dX, expected, 1e-8);
+        }
     }
 
     void noPlacement_data()
@@ -206,7 +242,7 @@ private slots:
         QString got;
         for (const TPointParam &p : ps) {
             got += QChar(p.Region);
-            QVERIFY(std::fabs(lon - p.CM) <= p.zWidth / 2.0);
+            KV_COMPARE_NEAR(lon, p.CM, p.zWidth / 2.0);
             QVERIFY(p.pPoint.X > 4.0e6 && p.pPoint.X < 7.0e6);
         }
         QCOMPARE(got, regions);

@@ -40,18 +40,20 @@ private slots:
         QTest::newRow("four after trimming") << "  1234  " << 0.0;
         QTest::newRow("empty") << "" << 0.0;
         QTest::newRow("single-digit degrees") << "50000" << dms(5, 0, 0);
+        QTest::newRow("minutes past 59 taken as they stand") << "537560" << dms(53, 75, 60);
+        QTest::newRow("a field with its own sign") << "53-130" << dms(53, -1, 30);
     }
     void parse()
     {
         QFETCH(QString, text);
         QFETCH(double, expected);
         const double v = ParseDMS(text);
-        QVERIFY2(std::fabs(v - expected) < 1e-15, qPrintable(QString::number(v, 'g', 17)));
+        KV_COMPARE_NEAR(v, expected, 1e-15);
     }
 
     void parseWorkedValue()
     {
-        QVERIFY(std::fabs(ParseDMS(QStringLiteral("N535430")) - 0.9408779109) < 1e-10);
+        KV_COMPARE_NEAR(ParseDMS(QStringLiteral("N535430")), 0.9408779109, 1e-10);
     }
 
     void parseRejects_data()
@@ -94,6 +96,7 @@ private slots:
         QTest::newRow("carry into 180") << dms(179, 59, 59.7) << false << "в180°00'00\"";
         QTest::newRow("rounds down below half") << dms(10, 0, 0.4) << true << "с10°00'00\"";
         QTest::newRow("large latitude digits") << dms(123, 4, 5) << true << "с123°04'05\"";
+        QTest::newRow("the letter follows the sign, not the rounding") << -1e-9 << true << "ю00°00'00\"";
     }
     void format()
     {
@@ -129,14 +132,17 @@ private slots:
             QString packed = t.mid(1);
             packed.remove(QChar(0x00B0)).remove(QLatin1Char('\'')).remove(QLatin1Char('"'));
             const double back = ParseDMS(packed) * kRadToDeg;
-            QVERIFY2(std::fabs(back - deg) <= 0.5 / 3600 + 1e-12, qPrintable(t));
+            KV_COMPARE_NEAR(back, deg, 0.5 / 3600 + 1e-12);
         }
     }
 
-    void formatRejectsNonFinite()
+    void formatLimits()
     {
         QVERIFY_THROWS_EXCEPTION(EConvertError, FormatDMS(std::nan(""), true));
         QVERIFY_THROWS_EXCEPTION(EConvertError, FormatDMS(HUGE_VAL, false));
+        // up to 9·10¹⁵ seconds are written out
+        QVERIFY(FormatDMS(4.3e10, true).startsWith(QStringLiteral("с")));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, FormatDMS(4.4e10, true));
     }
 };
 

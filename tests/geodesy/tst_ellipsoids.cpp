@@ -2,6 +2,7 @@
 #include "MathExt.h"
 #include <proj.h>
 #include <cmath>
+#include <limits>
 
 class TestEllipsoids : public QObject
 {
@@ -14,6 +15,36 @@ class TestEllipsoids : public QObject
         return s.mid(s.indexOf(QLatin1Char('=')) + 1).toDouble();
     }
 
+    // PROJ's built-in ellipsoids that the catalogue holds too: PROJ's id, our kind, a and b.
+    struct ProjRow {
+        QString id;
+        int kind;
+        double a, b;
+    };
+    static QList<ProjRow> projRows()
+    {
+        QList<ProjRow> rows;
+        for (const PJ_ELLPS *p = proj_list_ellps(); p->id; ++p) {
+            const QString id = QString::fromLatin1(p->id);
+            if (id == QLatin1String("PZ90"))
+                continue;   // this system keeps PZ-90 with f = 1/298.257 (PROJ lists 1/298.25784)
+            int kind = -1;
+            for (int k = 0; k < kEllipsoidCount; ++k) {
+                const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(k));
+                if ((!r.Code.isEmpty() && r.Code.compare(id, Qt::CaseInsensitive) == 0)
+                    || (id == QLatin1String("SEasia") && k == ellSEAsia))
+                    kind = k;
+            }
+            if (kind < 0)
+                continue;   // PROJ knows a few more (danish, GSK2011, clrk80ign)
+            const double a = projValue(p->major);
+            const QString ell = QString::fromLatin1(p->ell);
+            const double b = ell.startsWith(QLatin1String("rf=")) ? a * (1 - 1 / projValue(p->ell)) : projValue(p->ell);
+            rows.append({id, kind, a, b});
+        }
+        return rows;
+    }
+
 private slots:
     void ordinals()
     {
@@ -23,6 +54,9 @@ private slots:
         QCOMPARE(int(ellPZ90), 42);
         QCOMPARE(EllipsoidProperty(ellSun).eName, QStringLiteral("Sun"));
         QCOMPARE(EllipsoidProperty(static_cast<TEllpsType>(99)).eName, QStringLiteral("EMPTY SPHEROID"));
+        QCOMPARE(EllipsoidProperty(ellSEAsia).Code, QString());
+        QCOMPARE(EllipsoidProperty(ellMars).Code, QStringLiteral("Mars"));
+        QVERIFY(EllipsoidProperty(ellMars).a > EllipsoidProperty(ellMars).b);
     }
 
     void storedRows_data()
@@ -65,59 +99,84 @@ private slots:
         QCOMPARE(r.one_es, 1.0 - es);
         QCOMPARE(r.rone_es, 1.0 / (1.0 - es));
         QCOMPARE(r.ra, 1.0 / a);
+        // b to 8 decimals and e² worked out from it stay this close to the flattening
+        KV_COMPARE_NEAR(r.es, Rf * (2 - Rf), 1e-15);
     }
 
+    void everyRowConsistent_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int k = 0; k < kEllipsoidCount; ++k)
+            QTest::newRow(EllipsoidProperty(static_cast<TEllpsType>(k)).eName.toUtf8().constData()) << k;
+    }
     void everyRowConsistent()
     {
-        for (int k = 0; k < kEllipsoidCount; ++k) {
-            const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(k));
-            const QByteArray what = r.eName.toUtf8();
-            QVERIFY2(!r.eName.isEmpty() && r.a > 0 && r.b > 0 && r.b <= r.a, what.constData());
-            QVERIFY2(std::fabs(r.b - r.a * (1 - r.Rf)) < 1e-6 * r.a * 1e-3, what.constData());
-            QVERIFY2(std::fabs(r.es - r.Rf * (2 - r.Rf)) < 1e-12, what.constData());
-            QVERIFY2(r.Rf < 0.1, what.constData());   // a flattening, never its reciprocal
-        }
-        QCOMPARE(EllipsoidProperty(ellSEAsia).Code, QString());
-        QCOMPARE(EllipsoidProperty(ellMars).Code, QStringLiteral("Mars"));
-        QVERIFY(EllipsoidProperty(ellMars).a > EllipsoidProperty(ellMars).b);
+        QFETCH(int, kind);
+        const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(kind));
+        QVERIFY(!r.eName.isEmpty() && r.a > 0 && r.b > 0 && r.b <= r.a);
+        KV_COMPARE_NEAR(r.b, r.a * (1 - r.Rf), 1e-6 * r.a * 1e-3);
+        KV_COMPARE_NEAR(r.es, r.Rf * (2 - r.Rf), 1e-12);
+        QVERIFY(r.Rf < 0.1);   // a flattening, never its reciprocal
     }
 
     // PROJ's built-in ellipsoid list is an independent source of the published parameters.
+    void publishedParametersAgreeWithProj_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        for (const ProjRow &row : projRows())
+            QTest::newRow(row.id.toLatin1().constData()) << row.kind << row.a << row.b;
+    }
     void publishedParametersAgreeWithProj()
     {
-        int compared = 0;
-        for (const PJ_ELLPS *p = proj_list_ellps(); p->id; ++p) {
-            const QString id = QString::fromLatin1(p->id);
-            if (id == QLatin1String("PZ90"))
-                continue;   // this system keeps PZ-90 with f = 1/298.257 (PROJ lists 1/298.25784)
-            int kind = -1;
-            for (int k = 0; k < kEllipsoidCount; ++k) {
-                const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(k));
-                if ((!r.Code.isEmpty() && r.Code.compare(id, Qt::CaseInsensitive) == 0)
-                    || (id == QLatin1String("SEasia") && k == ellSEAsia))
-                    kind = k;
-            }
-            if (kind < 0)
-                continue;   // PROJ knows a few more (danish, GSK2011, clrk80ign)
-            const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(kind));
-            const double a = projValue(p->major);
-            const QString ell = QString::fromLatin1(p->ell);
-            const double b = ell.startsWith(QLatin1String("rf=")) ? a * (1 - 1 / projValue(p->ell)) : projValue(p->ell);
-            QVERIFY2(std::fabs(r.a - a) < 1e-6, p->id);
-            QVERIFY2(std::fabs(r.b - b) < 1e-3, qPrintable(id + QLatin1Char(' ') + QString::number(r.b - b)));
-            ++compared;
-        }
-        QVERIFY(compared >= 40);
+        QFETCH(int, kind);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        const TEllipsoidProperty &r = EllipsoidProperty(static_cast<TEllpsType>(kind));
+        KV_COMPARE_NEAR(r.a, a, 1e-6);
+        KV_COMPARE_NEAR(r.b, b, 1e-3);
     }
+    void projListsMostOfTheCatalogue() { QVERIFY(projRows().size() >= 40); }
 
     void shortRecords()
     {
         QCOMPARE(EllipsoidWGS84().Name, QStringLiteral("WGS84"));
         QCOMPARE(EllipsoidKrassovsky().Name, QStringLiteral("Красовского"));
         QCOMPARE(EllipsoidPZ90().Name, QStringLiteral("PZ-90"));
-        QVERIFY(std::fabs(EllipsoidKrassovsky().b() - 6356863.01877305) < 1e-6);
-        QVERIFY(std::fabs(EllipsoidWGS84().b() - 6356752.31424518) < 1e-6);
-        QVERIFY(std::fabs(EllipsoidPZ90().b() - 6378136.0 * (1 - 1 / 298.25784)) < 1e-9);
+        KV_COMPARE_NEAR(EllipsoidKrassovsky().b(), 6356863.01877305, 1e-6);
+        KV_COMPARE_NEAR(EllipsoidWGS84().b(), 6356752.31424518, 1e-6);
+        KV_COMPARE_NEAR(EllipsoidPZ90().b(), 6378136.0 * (1 - 1 / 298.25784), 1e-9);
+        // the catalogue's PZ-90 row keeps f = 1/298.257
+        KV_COMPARE_NEAR(EllipsoidPZ90().b() - EllipsoidProperty(ellPZ90).b, 0.06, 0.001);
+    }
+
+    void roundHalfEven_data()
+    {
+        QTest::addColumn<double>("in");
+        QTest::addColumn<double>("out");
+        QTest::newRow("2.5 → 2") << 2.5 << 2.0;
+        QTest::newRow("3.5 → 4") << 3.5 << 4.0;
+        QTest::newRow("−14.5 → −14") << -14.5 << -14.0;
+        QTest::newRow("−1.5 → −2") << -1.5 << -2.0;
+        QTest::newRow("just below a half") << 0.49999999999999994 << 0.0;
+        QTest::newRow("just above a half") << 2.5000000000000004 << 3.0;
+        QTest::newRow("the last half below 2^52") << 4503599627370495.5 << 4503599627370496.0;
+        QTest::newRow("whole above 2^52") << 4503599627370497.0 << 4503599627370497.0;
+        QTest::newRow("huge") << -1e300 << -1e300;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<double>::infinity();
+    }
+    void roundHalfEven()
+    {
+        QFETCH(double, in);
+        QFETCH(double, out);
+        QCOMPARE(RoundHalfEven(in), out);
+    }
+    void roundHalfEvenEdges()
+    {
+        QVERIFY(std::isnan(RoundHalfEven(std::nan(""))));
+        QCOMPARE(RoundHalfEven(-0.5), 0.0);
+        QVERIFY(!std::signbit(RoundHalfEven(-0.5)));   // +0, not −0
     }
 
     void pointViewsShareStorage()

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 #include "uGeoMath.h"
+#include <geodesic.h>
+#include <proj.h>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 class TestGeoMath : public QObject
@@ -10,12 +13,14 @@ private slots:
     void tileOfPoint_data();
     void tileOfPoint();
     void tileXYIsSinglePrecision();
+    void tilePosAgainstProj();
     void tileCorner_data();
     void tileCorner();
     void normalizeLon_data();
     void normalizeLon();
     void distanceAndDestination_data();
     void distanceAndDestination();
+    void sphereAgainstGeodesics();
     void metersPerPixel_data();
     void metersPerPixel();
     void valueTypes();
@@ -67,7 +72,27 @@ void TestGeoMath::tileXYIsSinglePrecision()
     // the latitude is clamped, the longitude is not wrapped
     QCOMPARE(GeoToTileXY(TGeoPoint::Create(0, 540), 0).X, 2.0f);
     QCOMPARE(GeoToTileXY(TGeoPoint::Create(90, 0), 0).Y, GeoToTileXY(TGeoPoint::Create(85.05112878, 0), 0).Y);
-    QVERIFY(std::fabs(GeoToTileXY(TGeoPoint::Create(85.05112878, 0), 0).Y) < 1e-6f);
+    KV_COMPARE_NEAR(GeoToTileXY(TGeoPoint::Create(85.05112878, 0), 0).Y, 0.0, 1e-6);
+}
+
+// The double-precision tile position is PROJ's Web-Mercator (on the sphere of 6 378 137 m) in
+// units of the world's width, counted from its north-west corner.
+void TestGeoMath::tilePosAgainstProj()
+{
+    PJ *wm = proj_create(PJ_DEFAULT_CTX, "+proj=webmerc +datum=WGS84");
+    QVERIFY(wm);
+    double worst = 0;
+    for (double lat = -85; lat <= 85; lat += 0.37) {
+        for (double lon = -180; lon <= 180; lon += 0.53) {
+            const PJ_COORD c = proj_trans(wm, PJ_FWD, proj_coord(lon * std::numbers::pi / 180, lat * std::numbers::pi / 180, 0, 0));
+            const TTilePos t = GeoToTilePos(TGeoPoint::Create(lat, lon), 0);
+            worst = std::max({worst, std::fabs(t.X - (c.xy.x / kEarthCircumference + 0.5)),
+                              std::fabs(t.Y - (0.5 - c.xy.y / kEarthCircumference))});
+        }
+    }
+    proj_destroy(wm);
+    qInfo("worst gap %.2e of the world's width", worst);
+    KV_COMPARE_NEAR(worst, 0.0, 6e-15);
 }
 
 void TestGeoMath::tileCorner_data()
@@ -91,8 +116,8 @@ void TestGeoMath::tileCorner()
     QFETCH(double, lat);
     QFETCH(double, lon);
     const TGeoPoint p = TileToGeo(TTileCoord::Create(x, y, z));
-    QVERIFY2(std::fabs(p.Lat - lat) < 1e-9, qPrintable(QString::number(p.Lat, 'f', 12)));
-    QVERIFY2(std::fabs(p.Lon - lon) < 1e-9, qPrintable(QString::number(p.Lon, 'f', 12)));
+    KV_COMPARE_NEAR(p.Lat, lat, 1e-9);
+    KV_COMPARE_NEAR(p.Lon, lon, 1e-9);
     // and back: the corner belongs to the tile itself (inside the clamped world)
     if (y < (1 << z)) {
         const TTileCoord t = GeoToTile(TGeoPoint::Create(p.Lat - 1e-7, p.Lon + 1e-7), z);
@@ -146,10 +171,38 @@ void TestGeoMath::distanceAndDestination()
     QFETCH(double, bearing);
     const TGeoPoint a = TGeoPoint::Create(lat1, lon1);
     const TGeoPoint b = TGeoPoint::Create(lat2, lon2);
-    QVERIFY(std::fabs(HaversineDistance(a, b) - metres) < 0.01);
-    QVERIFY(std::fabs(HaversineDistance(b, a) - metres) < 0.01);
+    KV_COMPARE_NEAR(HaversineDistance(a, b), metres, 0.01);
+    KV_COMPARE_NEAR(HaversineDistance(b, a), metres, 0.01);
     const TGeoPoint d = DestinationPoint(a, metres, bearing);
-    QVERIFY2(std::fabs(d.Lat - lat2) < 1e-7 && std::fabs(d.Lon - lon2) < 1e-7, qPrintable(d.ToString()));
+    KV_COMPARE_NEAR(d.Lat, lat2, 1e-7);
+    KV_COMPARE_NEAR(d.Lon, lon2, 1e-7);
+}
+
+// Distances on the sphere against WGS84 geodesics (PROJ's geod) from every latitude in every
+// direction: at most 0.34 % shorter (north-south near the poles) and 0.68 % longer (north-south
+// near the equator); east-west along the equator they agree.
+void TestGeoMath::sphereAgainstGeodesics()
+{
+    geod_geodesic g;
+    geod_init(&g, 6378137, 1 / 298.257223563);
+    double low = 1, high = -1;
+    for (double lat = -89; lat <= 89; lat += 1) {
+        for (double azimuth = 0; azimuth < 180; azimuth += 5) {
+            for (double metres : {1.0, 1000.0, 100000.0}) {
+                double lat2 = 0, lon2 = 0, azimuth2 = 0;
+                geod_direct(&g, lat, 0, azimuth, metres, &lat2, &lon2, &azimuth2);
+                const double ratio = HaversineDistance(TGeoPoint::Create(lat, 0), TGeoPoint::Create(lat2, lon2)) / metres - 1;
+                low = std::min(low, ratio);
+                high = std::max(high, ratio);
+            }
+        }
+    }
+    qInfo("sphere against geodesics: %.4f %% … %.4f %%", low * 100, high * 100);
+    KV_COMPARE_NEAR(low, -0.00335, 0.00005);
+    KV_COMPARE_NEAR(high, 0.00675, 0.00005);
+    double lat2 = 0, lon2 = 0, azimuth2 = 0;
+    geod_direct(&g, 0, 0, 90, 100000, &lat2, &lon2, &azimuth2);
+    KV_COMPARE_NEAR(HaversineDistance(TGeoPoint::Create(0, 0), TGeoPoint::Create(lat2, lon2)), 100000.0, 1e-9);
 }
 
 void TestGeoMath::metersPerPixel_data()
@@ -167,7 +220,7 @@ void TestGeoMath::metersPerPixel()
     QFETCH(int, zoom);
     QFETCH(double, lat);
     QFETCH(double, expected);
-    QVERIFY2(std::fabs(MetersPerPixel(zoom, lat) - expected) < 0.01, qPrintable(QString::number(MetersPerPixel(zoom, lat), 'f', 4)));
+    KV_COMPARE_NEAR(MetersPerPixel(zoom, lat), expected, 0.01);
 }
 
 void TestGeoMath::valueTypes()

@@ -160,7 +160,11 @@ private slots:
         QTest::mouseClick(form.btn_seting, Qt::LeftButton);
         QVERIFY(child && child->isVisible());
         QVERIFY(!child->close());
-        QTest::qWait(50);
+        // the menu would come back through a call the close queued; one queued after it runs
+        // after it
+        bool settled = false;
+        QMetaObject::invokeMethod(&form, [&settled] { settled = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(settled);
         QVERIFY(!form.isVisible());   // the window stays open, the menu stays hidden
         QVERIFY(child && child->isVisible());
         child->refuse = false;
@@ -179,14 +183,24 @@ private slots:
         QTest::mouseClick(form.btn_doing, Qt::LeftButton);
         QPointer<QWidget> child = form.childForm();
         QVERIFY(child);
-        bool menuBack = false;
-        QTimer::singleShot(50, child, [child] { child->close(); });
-        QTimer::singleShot(400, qApp, [&] {
-            menuBack = form.isVisible();
-            qApp->exit(42);
+        QTimer::singleShot(0, child, [child] { child->close(); });
+        // Once the menu is back and the window gone, leave through a call queued behind whatever
+        // the closing queued: a quit for the last window closed would run first and end exec()
+        // with 0. The guard timer only ends a run whose menu never comes back.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+            if (form.isVisible() && child.isNull()) {
+                poll.stop();
+                QMetaObject::invokeMethod(qApp, [] { qApp->exit(42); }, Qt::QueuedConnection);
+            }
         });
+        poll.start(10);
+        QTimer guard;   // local, so that it cannot fire into a later test
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] { qApp->exit(1); });
+        guard.start(10000);
         QCOMPARE(qApp->exec(), 42);
-        QVERIFY(menuBack);
+        QVERIFY(form.isVisible());
         QVERIFY(child.isNull());
     }
 

@@ -128,12 +128,16 @@ void TestHttpClient::asyncCallsBackOnItsThread()
     QTRY_COMPARE(calls, 1);
     QCOMPARE(seen, QThread::currentThread());
 
-    // a client destroyed before the answer calls nothing
+    // a client destroyed before the answer calls nothing: a request sent after it, answered with
+    // the same delay, marks the moment its answer would have come back
     srv.setDelayMs(200);
     auto *gone = new HttpClient;
     gone->getAsync(QUrl(srv.url("/png/1/1/1")), [&](const HttpResponse &) { ++calls; });
     delete gone;
-    QTest::qWait(400);
+    HttpClient witness;
+    bool witnessed = false;
+    witness.getAsync(QUrl(srv.url("/png/2/2/2")), [&](const HttpResponse &) { witnessed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(witnessed, 10000);
     QCOMPARE(calls, 1);
 }
 

@@ -1,9 +1,8 @@
 #include "uGPSTracker.h"
 #include "AppInfo.h"
-#include "PostTo.h"
-#include <functional>
-#include <QEvent>
+#include "GpxTime.h"
 #include "Numbers.h"
+#include "PostTo.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QXmlStreamWriter>
@@ -17,11 +16,6 @@ namespace {
 qint64 wholeSecondsBetween(const QDateTime &a, const QDateTime &b)
 {
     return std::llabs(a.msecsTo(b)) / 1000;
-}
-
-QString utcText(const QDateTime &local)
-{
-    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
 } // namespace
@@ -317,7 +311,7 @@ QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
     w.writeAttribute(xsiNs, QStringLiteral("schemaLocation"), gpxNs + QStringLiteral(" http://www.topografix.com/GPX/1/1/gpx.xsd"));
     w.writeStartElement(QStringLiteral("metadata"));
     w.writeTextElement(QStringLiteral("name"), ATrackName);
-    w.writeTextElement(QStringLiteral("time"), utcText(QDateTime::currentDateTime()));
+    w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(QDateTime::currentDateTime()));
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("trk"));
     w.writeTextElement(QStringLiteral("name"), ATrackName);
@@ -328,7 +322,7 @@ QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
         w.writeAttribute(QStringLiteral("lon"), Numbers::toText(p.Position.Lon));
         if (p.HasElevation)
             w.writeTextElement(QStringLiteral("ele"), Numbers::toText(p.Elevation));
-        w.writeTextElement(QStringLiteral("time"), utcText(p.Timestamp));
+        w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(p.Timestamp));
         if (p.HasSpeed)
             w.writeTextElement(QStringLiteral("speed"), Numbers::toText(p.Speed));
         w.writeEndElement();

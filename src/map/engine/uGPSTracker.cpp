@@ -10,12 +10,29 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
 qint64 wholeSecondsBetween(const QDateTime &a, const QDateTime &b)
 {
     return std::llabs(a.msecsTo(b)) / 1000;
+}
+
+// Cumulative distance along the track against one optional value of each point; points without
+// the value are left out of the profile but their legs still count to the distance.
+template <class ValueOf>
+QList<TProfilePoint> profile(const QList<TTrackPoint> &points, ValueOf valueOf)
+{
+    QList<TProfilePoint> out;
+    double dist = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            dist += points[i].DistanceTo(points[i - 1]);
+        if (const std::optional<double> y = valueOf(points[i]))
+            out.append({float(dist), float(*y)});
+    }
+    return out;
 }
 
 } // namespace
@@ -258,28 +275,16 @@ void TTrackRecorder::UpdateStats(const TTrackPoint &APrev, const TTrackPoint &AN
 
 QList<TProfilePoint> TTrackRecorder::GetElevationProfile() const
 {
-    QList<TProfilePoint> out;
-    double dist = 0;
-    for (int i = 0; i < FPoints.size(); ++i) {
-        if (i > 0)
-            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
-        if (FPoints[i].HasElevation)
-            out.append({float(dist), float(FPoints[i].Elevation)});
-    }
-    return out;
+    return profile(FPoints, [](const TTrackPoint &p) {
+        return p.HasElevation ? std::optional<double>(p.Elevation) : std::nullopt;
+    });
 }
 
 QList<TProfilePoint> TTrackRecorder::GetSpeedProfile() const
 {
-    QList<TProfilePoint> out;
-    double dist = 0;
-    for (int i = 0; i < FPoints.size(); ++i) {
-        if (i > 0)
-            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
-        if (FPoints[i].HasSpeed)
-            out.append({float(dist), float(FPoints[i].Speed * 3.6)});
-    }
-    return out;
+    return profile(FPoints, [](const TTrackPoint &p) {
+        return p.HasSpeed ? std::optional<double>(p.Speed * 3.6) : std::nullopt;   // km/h
+    });
 }
 
 TGeoBounds TTrackRecorder::GetBounds() const

@@ -95,6 +95,11 @@ QRectF TMapViewport::TileScreenRect(const TTileCoord &ATile) const
 
 QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
 {
+    return visibleTiles(nullptr);
+}
+
+QVector<TVisibleTile> TMapViewport::visibleTiles(std::vector<QImage> *APictures)
+{
     const int z = FState.Zoom;
     const int n = 1 << z;
     const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
@@ -129,7 +134,7 @@ QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
     FLastVisibleCount = result.size();
     // These tiles are on screen now; the pictures of those that left wait among the off-screen ones.
     std::vector<bool> held;
-    FPictures.ShowOnly(keys, BitmapCapacity(), &held);
+    FPictures.ShowOnly(keys, BitmapCapacity(), &held, APictures);
     if (FDownloader) {
         // A tile whose picture is held needs nothing from the downloader: asking would only hand
         // back bytes that are already decoded (and on a pan step, for every tile on screen, cost
@@ -234,19 +239,18 @@ void TMapViewport::Render(QPainter &ACanvas)
     ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
     ACanvas.setRenderHint(QPainter::Antialiasing, false);
 
-    const QVector<TVisibleTile> tiles = GetVisibleTiles();
+    // The pictures are shared with the cache for this paint, which runs without its lock.
+    std::vector<QImage> pictures;
+    const QVector<TVisibleTile> tiles = visibleTiles(&pictures);
     // Bytes the tile cache handed back for tiles without a picture are decoded before drawing,
     // so they show in this paint (a pan step has decoded them already, in RefreshTiles).
-    for (const TVisibleTile &t : tiles)
-        if (t.Loaded)
-            DecodeTile(t.Tile, t.Data);
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].Loaded) {
+            DecodeTile(tiles[i].Tile, tiles[i].Data);
+            pictures[size_t(i)] = FPictures.Pictures({BitmapKey(tiles[i].Tile)}).front();
+        }
+    }
     {
-        std::vector<quint64> keys;
-        keys.reserve(size_t(tiles.size()));
-        for (const TVisibleTile &t : tiles)
-            keys.push_back(BitmapKey(t.Tile));
-        // Shared with the cache for this paint, which runs without its lock.
-        const std::vector<QImage> pictures = FPictures.Pictures(keys);
         // Which picture goes where. Opaque pictures and placeholders hide the background, so the
         // light-grey ground is filled only where neither lies (outside the world, mostly): the
         // picture is the same as filling the whole screen first, at a fraction of the cost.

@@ -118,6 +118,8 @@ public:
     void TileFailed(const TTileCoord &ATile, const QString &AError);
 
 private:
+    // GetVisibleTiles; with APictures, also the pictures of the tiles, taken in the same look.
+    QVector<TVisibleTile> visibleTiles(std::vector<QImage> *APictures);
     void DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes);
     void RenderHillshade(QPainter &ACanvas);
     void Invalidate();

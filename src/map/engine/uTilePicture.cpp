@@ -194,40 +194,52 @@ void TTilePictureCache::trim(std::vector<QImage> &ADropped)
     }
 }
 
-void TTilePictureCache::ShowOnly(const std::vector<quint64> &AKeys, int ACapacity, std::vector<bool> *AHeld)
+void TTilePictureCache::ShowOnly(const std::vector<quint64> &AKeys, int ACapacity, std::vector<bool> *AHeld,
+                                 std::vector<QImage> *APictures)
 {
     std::vector<QImage> dropped;
     {
         std::lock_guard guard(FLock);
-        QSet<quint64> screen;
-        screen.reserve(qsizetype(AKeys.size()));
         if (AHeld)
             AHeld->assign(AKeys.size(), false);
+        if (APictures)
+            APictures->assign(AKeys.size(), QImage());
+        // Mostly the same tiles as before (a paint after a refresh, a pan within the same tiles):
+        // then nothing moves between the screen and the off-screen list.
+        const bool sameScreen = AKeys == FScreenOrder;
+        QSet<quint64> screen;
+        if (!sameScreen)
+            screen.reserve(qsizetype(AKeys.size()));
         for (size_t i = 0; i < AKeys.size(); ++i) {
             const quint64 key = AKeys[i];
-            screen.insert(key);
+            if (!sameScreen)
+                screen.insert(key);
             auto it = FEntries.find(key);
             if (it == FEntries.end())
                 continue;
             if (AHeld)
                 (*AHeld)[i] = !it->Picture.isNull();
+            if (APictures)
+                (*APictures)[i] = it->Picture;
             if (!it->OnScreen) {
                 FOffScreen.erase(it->Waiting);
                 it->OnScreen = true;
             }
         }
-        // those that left the screen: now the most recent of the off-screen ones
-        for (const quint64 key : FScreenOrder) {
-            if (screen.contains(key))
-                continue;
-            auto it = FEntries.find(key);
-            if (it != FEntries.end() && it->OnScreen) {
-                it->OnScreen = false;
-                it->Waiting = FOffScreen.insert(FOffScreen.end(), key);
+        if (!sameScreen) {
+            // those that left the screen: now the most recent of the off-screen ones
+            for (const quint64 key : FScreenOrder) {
+                if (screen.contains(key))
+                    continue;
+                auto it = FEntries.find(key);
+                if (it != FEntries.end() && it->OnScreen) {
+                    it->OnScreen = false;
+                    it->Waiting = FOffScreen.insert(FOffScreen.end(), key);
+                }
             }
+            FScreen = std::move(screen);
+            FScreenOrder = AKeys;
         }
-        FScreen = std::move(screen);
-        FScreenOrder = AKeys;
         FCapacity = ACapacity;
         trim(dropped);
     }

@@ -59,9 +59,10 @@ public:
     TTilePictureCache &operator=(const TTilePictureCache &) = delete;
 
     // The view changed: AKeys are on screen now. Sets AHeld[i] to whether the tile AKeys[i] has a
-    // picture. Pictures that left the screen join the off-screen ones, newest last; the cache is
-    // then trimmed to ACapacity.
-    void ShowOnly(const std::vector<quint64> &AKeys, int ACapacity, std::vector<bool> *AHeld = nullptr);
+    // picture and APictures[i] to the picture (shared with the cache, or null). Pictures that left
+    // the screen join the off-screen ones, newest last; the cache is then trimmed to ACapacity.
+    void ShowOnly(const std::vector<quint64> &AKeys, int ACapacity, std::vector<bool> *AHeld = nullptr,
+                  std::vector<QImage> *APictures = nullptr);
     // Stores (or replaces) the picture of a tile with the bytes it was decoded from, then trims.
     void Put(quint64 AKey, QImage APicture, const QByteArray &ABytes);
     // Whether the tile's picture was decoded from exactly these bytes.

@@ -79,15 +79,15 @@ QByteArray mapLikeTile(const TTileCoord &t)
     return MapTestTiles::encode(img);
 }
 
-struct PaintRig {
+// A 1920 × 1080 view over a memory tile cache the benchmark fills (cache-only: nothing goes to
+// the network).
+struct MemoryViewRig {
     TTileCacheManager cache;
     std::unique_ptr<TTileDownloader> downloader;
     std::unique_ptr<TMapViewport> viewport;
     QImage target{1920, 1080, QImage::Format_ARGB32_Premultiplied};
-    // the floor's copy: the same pictures at the same places
-    QVector<QPair<QPoint, QImage>> floorTiles;
 
-    PaintRig()
+    MemoryViewRig()
     {
         cache.AddLayer(std::make_shared<TMemoryTileCache>(4096, 1024));
         downloader = std::make_unique<TTileDownloader>(&cache, 1);
@@ -96,10 +96,26 @@ struct PaintRig {
         viewport->SetCenter(kCentre);
         viewport->SetZoom(kZoom);
         viewport->Resize(1920, 1080);
+    }
+    ~MemoryViewRig() { viewport.reset(); }
+    void put(const TTileCoord &t, const QByteArray &bytes) { cache.Put(t, viewport->GetMapSource().CacheDir, bytes); }
+    void paint()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+    }
+};
+
+struct PaintRig : MemoryViewRig {
+    // the floor's copy: the same pictures at the same places
+    QVector<QPair<QPoint, QImage>> floorTiles;
+
+    PaintRig()
+    {
         const TTileCoord c = GeoToTile(kCentre, kZoom);
         for (int y = c.Y - 8; y <= c.Y + 8; ++y)
             for (int x = c.X - 10; x <= c.X + 10; ++x)
-                cache.Put(TTileCoord::Create(x, y, kZoom), viewport->GetMapSource().CacheDir, mapLikeTile(TTileCoord::Create(x, y, kZoom)));
+                put(TTileCoord::Create(x, y, kZoom), mapLikeTile(TTileCoord::Create(x, y, kZoom)));
         viewport->RefreshTiles();
         paint();
         for (const TVisibleTile &t : viewport->GetVisibleTiles()) {
@@ -109,12 +125,6 @@ struct PaintRig {
             pic.convertTo(pic.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
             floorTiles.append({QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))), pic});
         }
-    }
-    ~PaintRig() { viewport.reset(); }
-    void paint()
-    {
-        QPainter p(&target);
-        viewport->Render(p);
     }
     void floor(QPoint shift = QPoint())
     {
@@ -401,36 +411,10 @@ void BM_FillDisk_410x650(benchmark::State &state)
     state.counters["paint_ms"] = paint / state.iterations() / 1e6;
 }
 
-void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
-{
-    QTemporaryDir &dir = warmDisk();
-    QVector<QPair<QString, QPoint>> files;
-    {
-        FillRig rig(dir.path());
-        TDiskTileCache disk(dir.path());
-        for (const TVisibleTile &t : rig.viewport->GetVisibleTiles())
-            files.append({disk.KeyToPath(TTileCacheManager::MakeKey(t.Tile, rig.viewport->GetMapSource().CacheDir)),
-                          t.DestRect.topLeft().toPoint()});
-    }
-    QImage target(410, 650, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter p(&target);
-        for (const auto &f : std::as_const(files)) {
-            QFile file(f.first);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
-            if (img.isNull())
-                state.SkipWithError("a tile file could not be read");
-            p.drawImage(f.second, img);
-        }
-    }
-    state.counters["tiles"] = files.size();
-}
-
-// The fair floor: a view keeps all its pictures while it is drawn (and after), so the floor
-// keeps them too, until the end of the iteration.
-void BM_Floor_ReadDecodeDrawKept_410x650(benchmark::State &state)
+// Reads, decodes and draws the tile files of the view. With keep, every picture is kept until
+// the view is drawn, as a viewport must (the fair floor); without, each picture is freed before
+// the next is decoded, so the same memory serves them all, which no cache can do.
+void readDecodeDraw(benchmark::State &state, bool keep)
 {
     QTemporaryDir &dir = warmDisk();
     QVector<QPair<QString, QPoint>> files;
@@ -444,23 +428,30 @@ void BM_Floor_ReadDecodeDrawKept_410x650(benchmark::State &state)
     QImage target(410, 650, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         std::vector<QImage> kept;
-        kept.reserve(files.size());
         QPainter p(&target);
         for (const auto &f : std::as_const(files)) {
             QFile file(f.first);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            QImage img = QImage::fromData(file.readAll());
+            QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
             if (img.isNull())
                 state.SkipWithError("a tile file could not be read");
-            img.convertTo(QImage::Format_RGB32);
             p.drawImage(f.second, img);
-            kept.push_back(std::move(img));
+            if (keep)
+                kept.push_back(std::move(img));
         }
-        p.end();
-        benchmark::DoNotOptimize(kept.data());
     }
     state.counters["tiles"] = files.size();
+}
+
+void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
+{
+    readDecodeDraw(state, false);
+}
+
+void BM_Floor_ReadDecodeDrawKept_410x650(benchmark::State &state)
+{
+    readDecodeDraw(state, true);
 }
 
 // ---------------------------------------------------------------- a pan that crosses tiles
@@ -468,29 +459,18 @@ void BM_Floor_ReadDecodeDrawKept_410x650(benchmark::State &state)
 constexpr int kBandColumns = 44;   // east of the start; about 15 screens' width of tiles ...
 constexpr int kBandRows = 5;       // ... and this many rows above and below the centre row
 
-struct CrossRig {
-    TTileCacheManager cache;
-    std::unique_ptr<TTileDownloader> downloader;
-    std::unique_ptr<TMapViewport> viewport;
-    QImage target{1920, 1080, QImage::Format_ARGB32_Premultiplied};
+struct CrossRig : MemoryViewRig {
     QHash<quint64, QByteArray> bytes;   // the floor's copy of every tile's bytes
     QVector<QImage> floorPictures;      // drawn by the floor at the view's places
 
     CrossRig()
     {
-        cache.AddLayer(std::make_shared<TMemoryTileCache>(4096, 1024));
-        downloader = std::make_unique<TTileDownloader>(&cache, 1);
-        downloader->SetCacheMode(cmCacheOnly);
-        viewport = std::make_unique<TMapViewport>(downloader.get());
-        viewport->SetCenter(kCentre);
-        viewport->SetZoom(kZoom);
-        viewport->Resize(1920, 1080);
         const TTileCoord c = GeoToTile(kCentre, kZoom);
         for (int y = c.Y - kBandRows; y <= c.Y + kBandRows; ++y)
             for (int x = c.X - 6; x <= c.X + kBandColumns + 6; ++x) {
                 const TTileCoord t = TTileCoord::Create(x, y, kZoom);
                 const QByteArray b = mapLikeTile(t);
-                cache.Put(t, viewport->GetMapSource().CacheDir, b);
+                put(t, b);
                 bytes.insert(TMapViewport::BitmapKey(t), b);
                 if (floorPictures.size() < 96)
                     floorPictures.append(QImage::fromData(b).convertToFormat(QImage::Format_RGB32));
@@ -498,12 +478,6 @@ struct CrossRig {
         viewport->RefreshTiles();
         paint();
         viewport->StartPan(QPointF(960, 540));
-    }
-    ~CrossRig() { viewport.reset(); }
-    void paint()
-    {
-        QPainter p(&target);
-        viewport->Render(p);
     }
     // Step i of a walk east along the band and back, 40 px a step, with a little drift north and
     // south so that rows change too.

@@ -420,7 +420,7 @@ void TestMapControl::tilesOfThePreviousSourceAreNotDrawn()
     QTRY_VERIFY(osmArrived.size() >= countOsmCached());   // and handed to the viewport
     // ... but the map of the new source holds no picture of them (the new source's own
     // answers take 2.5 s)
-    QVERIFY(topo.http.requestCount() >= 1);
+    QTRY_VERIFY(topo.http.requestCount() >= 1);   // its downloads are under way
     for (const TTileCoord &t : osmCached)
         QVERIFY2(!rig.ctl.Viewport()->HasBitmap(t), qPrintable(t.ToKey()));
     const QImage shot = rig.ctl.grab().toImage();

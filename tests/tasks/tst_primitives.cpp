@@ -118,8 +118,7 @@ void TestPrimitives::scalar()
         got = PolarPoint(0, 0, b, a).X;
     else if (step == QLatin1String("PolarY"))
         got = PolarPoint(0, 0, b, a).Y;
-    QVERIFY2(std::fabs(got - expected) < 1e-9,
-             qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(step).arg(got, 0, 'g', 17).arg(expected)));
+    KV_COMPARE_NEAR(got, expected, 1e-9);
 }
 
 // Directions in mils; an empty expected point means "parallel".
@@ -170,10 +169,10 @@ void TestPrimitives::intersect()
     QFETCH(double, D2);
     // The oriented example uses rounded coordinates: half a metre is its precision.
     const double tol = QByteArray(QTest::currentDataTag()) == "oriented example" ? 0.5 : 1e-6;
-    QVERIFY2(std::fabs(r->X - X) < tol && std::fabs(r->Y - Y) < tol,
-             qPrintable(QStringLiteral("(%1, %2)").arg(r->X, 0, 'f', 6).arg(r->Y, 0, 'f', 6)));
-    QVERIFY2(std::fabs(r->D1 - D1) < tol && std::fabs(r->D2 - D2) < tol,
-             qPrintable(QStringLiteral("D1 %1, D2 %2").arg(r->D1, 0, 'f', 6).arg(r->D2, 0, 'f', 6)));
+    KV_COMPARE_NEAR(r->X, X, tol);
+    KV_COMPARE_NEAR(r->Y, Y, tol);
+    KV_COMPARE_NEAR(r->D1, D1, tol);
+    KV_COMPARE_NEAR(r->D2, D2, tol);
 }
 
 void TestPrimitives::keys()

@@ -90,11 +90,16 @@ private slots:
     void lastCopyReleasedOnAWorker()
     {
         std::atomic<int> ran{0};
+        std::atomic<bool> ownerGone{false};
         auto target = std::make_unique<TPostTarget>();
-        std::thread worker([&ran, t = *target]() mutable {
+        std::thread worker([&, t = *target]() mutable {
+            while (!ownerGone)
+                std::this_thread::yield();
             postTo(t, [&ran] { ++ran; });
+            // t, the last copy, goes when this thread ends
         });
-        target.reset();   // the worker's copy may now be the last
+        target.reset();
+        ownerGone = true;
         worker.join();
         QTRY_COMPARE(ran.load(), 1);
     }

@@ -98,50 +98,34 @@ double TAreaMeasureTool::CalcPerimeter() const
 void TAreaMeasureTool::Render(QPainter *ACanvas, const IMapProjection *AViewport, QPointF &LastPointScreen,
                               QRectF &BinRect) const
 {
-    BinRect = QRectF(0, 0, 0, 0);
-    LastPointScreen = QPointF(0, 0);
-    if (!ACanvas || !AViewport || !FVisible || FPoints.isEmpty())
-        return;
-    QPainter &c = *ACanvas;
-    c.save();
-    c.setRenderHint(QPainter::Antialiasing, true);
-    QList<QPointF> s;
-    for (const auto &p : FPoints)
-        s.append(AViewport->GeoToScreen(p));
-    const QColor orange = QColor::fromRgba(0xFFFF8C00u);
+    MeasureDraw::RenderTool(ACanvas, AViewport, FVisible, FPoints, LastPointScreen, BinRect,
+                            [this](QPainter &c, const QList<QPointF> &s) {
+        const QColor orange = QColor::fromRgba(0xFFFF8C00u);
+        const bool filled = FClosed && s.size() > 2;
+        if (filled) {
+            QPainterPath path;
+            path.addPolygon(QPolygonF(s));
+            path.closeSubpath();
+            c.fillPath(path, QColor::fromRgba(0x330000FFu));
+        }
 
-    if (FClosed && s.size() > 2) {
-        QPainterPath path;
-        path.addPolygon(QPolygonF(s));
-        path.closeSubpath();
-        c.fillPath(path, QColor::fromRgba(0x330000FFu));
-    }
+        c.setPen(QPen(orange, 3.0));
+        for (int i = 0; i + 1 < s.size(); ++i)
+            c.drawLine(s[i], s[i + 1]);
+        if (filled)
+            c.drawLine(s.last(), s.first());
+        MeasureDraw::DrawPoints(c, s, orange);
 
-    c.setPen(QPen(orange, 3.0));
-    for (int i = 0; i + 1 < s.size(); ++i)
-        c.drawLine(s[i], s[i + 1]);
-    if (FClosed && s.size() > 2)
-        c.drawLine(s.last(), s.first());
-
-    c.setPen(Qt::NoPen);
-    c.setBrush(orange);
-    for (const auto &p : s)
-        c.drawEllipse(p, 6.0, 6.0);
-
-    MapDraw::SetFontSize(c, 11);
-    const QFontMetricsF fm(c.font());
-    c.setPen(orange);
-    const int legs = FSegments.size();
-    for (int i = 0; i < legs; ++i) {
-        const QPointF a = s[i], b = s[(i + 1) % s.size()];
-        const QPointF m((a.x() + b.x()) / 2.0, (a.y() + b.y()) / 2.0);
-        const QString text = MeasureDraw::DistanceText(FSegments[i]);
-        const double w = fm.horizontalAdvance(text), h = fm.height();
-        c.drawText(QRectF(m.x() - w / 2, m.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextDontClip, text);
-    }
-
-    LastPointScreen = s.last();
-    BinRect = MeasureDraw::BinRectFor(LastPointScreen);
-    MeasureDraw::DrawBin(c, BinRect);
-    c.restore();
+        // bare text on the middle of every leg, the closing one included
+        MapDraw::SetFontSize(c, 11);
+        const QFontMetricsF fm(c.font());
+        c.setPen(orange);
+        for (int i = 0; i < FSegments.size(); ++i) {
+            const QPointF a = s[i], b = s[(i + 1) % s.size()];
+            const QPointF m((a.x() + b.x()) / 2.0, (a.y() + b.y()) / 2.0);
+            const QString text = MeasureDraw::DistanceText(FSegments[i]);
+            const double w = fm.horizontalAdvance(text), h = fm.height();
+            c.drawText(QRectF(m.x() - w / 2, m.y() - h / 2, w, h), Qt::AlignCenter | Qt::TextDontClip, text);
+        }
+    });
 }

@@ -1,9 +1,8 @@
 #include "uGPSTracker.h"
 #include "AppInfo.h"
-#include "PostTo.h"
-#include <functional>
-#include <QEvent>
+#include "GpxTime.h"
 #include "Numbers.h"
+#include "PostTo.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QXmlStreamWriter>
@@ -11,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -19,9 +19,20 @@ qint64 wholeSecondsBetween(const QDateTime &a, const QDateTime &b)
     return std::llabs(a.msecsTo(b)) / 1000;
 }
 
-QString utcText(const QDateTime &local)
+// Cumulative distance along the track against one optional value of each point; points without
+// the value are left out of the profile but their legs still count to the distance.
+template <class ValueOf>
+QList<TProfilePoint> profile(const QList<TTrackPoint> &points, ValueOf valueOf)
 {
-    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    QList<TProfilePoint> out;
+    double dist = 0;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i > 0)
+            dist += points[i].DistanceTo(points[i - 1]);
+        if (const std::optional<double> y = valueOf(points[i]))
+            out.append({float(dist), float(*y)});
+    }
+    return out;
 }
 
 } // namespace
@@ -264,28 +275,16 @@ void TTrackRecorder::UpdateStats(const TTrackPoint &APrev, const TTrackPoint &AN
 
 QList<TProfilePoint> TTrackRecorder::GetElevationProfile() const
 {
-    QList<TProfilePoint> out;
-    double dist = 0;
-    for (int i = 0; i < FPoints.size(); ++i) {
-        if (i > 0)
-            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
-        if (FPoints[i].HasElevation)
-            out.append({float(dist), float(FPoints[i].Elevation)});
-    }
-    return out;
+    return profile(FPoints, [](const TTrackPoint &p) {
+        return p.HasElevation ? std::optional<double>(p.Elevation) : std::nullopt;
+    });
 }
 
 QList<TProfilePoint> TTrackRecorder::GetSpeedProfile() const
 {
-    QList<TProfilePoint> out;
-    double dist = 0;
-    for (int i = 0; i < FPoints.size(); ++i) {
-        if (i > 0)
-            dist += FPoints[i].DistanceTo(FPoints[i - 1]);
-        if (FPoints[i].HasSpeed)
-            out.append({float(dist), float(FPoints[i].Speed * 3.6)});
-    }
-    return out;
+    return profile(FPoints, [](const TTrackPoint &p) {
+        return p.HasSpeed ? std::optional<double>(p.Speed * 3.6) : std::nullopt;   // km/h
+    });
 }
 
 TGeoBounds TTrackRecorder::GetBounds() const
@@ -317,7 +316,7 @@ QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
     w.writeAttribute(xsiNs, QStringLiteral("schemaLocation"), gpxNs + QStringLiteral(" http://www.topografix.com/GPX/1/1/gpx.xsd"));
     w.writeStartElement(QStringLiteral("metadata"));
     w.writeTextElement(QStringLiteral("name"), ATrackName);
-    w.writeTextElement(QStringLiteral("time"), utcText(QDateTime::currentDateTime()));
+    w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(QDateTime::currentDateTime()));
     w.writeEndElement();
     w.writeStartElement(QStringLiteral("trk"));
     w.writeTextElement(QStringLiteral("name"), ATrackName);
@@ -328,7 +327,7 @@ QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
         w.writeAttribute(QStringLiteral("lon"), Numbers::toText(p.Position.Lon));
         if (p.HasElevation)
             w.writeTextElement(QStringLiteral("ele"), Numbers::toText(p.Elevation));
-        w.writeTextElement(QStringLiteral("time"), utcText(p.Timestamp));
+        w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(p.Timestamp));
         if (p.HasSpeed)
             w.writeTextElement(QStringLiteral("speed"), Numbers::toText(p.Speed));
         w.writeEndElement();

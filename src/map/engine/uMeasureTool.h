@@ -8,7 +8,9 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
+class QColor;
 class QPainter;
 
 struct TMeasureSegment
@@ -24,6 +26,15 @@ QString DistanceText(double AMeters);
 // The clear button shared by both tools: a 12 × 12 red square just above the last point.
 QRectF BinRectFor(const QPointF &ALast);
 void DrawBin(QPainter &ACanvas, const QRectF &ABin);
+// What both tools' Render does around their own drawing: LastPointScreen and BinRect are reset;
+// when there is a canvas, a viewport and a visible, non-empty tool, ABody paints it from its
+// points in screen pixels (antialiased, the painter's state restored afterwards) and the clear
+// button is drawn above the last point, which LastPointScreen and BinRect then give.
+void RenderTool(QPainter *ACanvas, const IMapProjection *AViewport, bool AVisible, const QList<TGeoPoint> &APoints,
+                QPointF &LastPointScreen, QRectF &BinRect,
+                const std::function<void(QPainter &ACanvas, const QList<QPointF> &AScreen)> &ABody);
+// Every point as a disc of radius 6 in AColor, without outline.
+void DrawPoints(QPainter &ACanvas, const QList<QPointF> &AScreen, const QColor &AColor);
 }
 
 class TMeasureTool

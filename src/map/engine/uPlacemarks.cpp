@@ -1,6 +1,7 @@
 #include "uPlacemarks.h"
 #include "AppInfo.h"
 #include "AtomicFile.h"
+#include "GpxTime.h"
 #include "JsonFile.h"
 #include "MapErrors.h"
 #include "Numbers.h"
@@ -12,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -30,18 +32,6 @@ double readNumber(QStringView text)
 QString fileLabel(const QString &path)
 {
     return QFileInfo(path).fileName();
-}
-
-QString xmlError(const QXmlStreamReader &r)
-{
-    return QStringLiteral("%1 (строка %2, столбец %3)").arg(r.errorString()).arg(r.lineNumber()).arg(r.columnNumber());
-}
-
-// A document with its declarations of entities is refused before anything is expanded.
-void refuseEntities(const QXmlStreamReader &r, const QString &format)
-{
-    if (r.isDTD() && (!r.entityDeclarations().isEmpty() || !r.notationDeclarations().isEmpty()))
-        throw EMapEngineError(QStringLiteral("Файл %1 содержит объявления сущностей (DTD); такие файлы не загружаются.").arg(format));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes, const QString &what)
@@ -71,35 +61,292 @@ QString xmlText(const QString &s)
     return out;
 }
 
-QXmlStreamWriter *startXml(QByteArray &buf)
+// An XML file of ours: the declaration, two-space indentation, UTF-8 with a byte-order mark, a
+// line break at the end.
+void saveXml(const QString &path, const QString &what, const std::function<void(QXmlStreamWriter &)> &writeRoot)
 {
-    auto *w = new QXmlStreamWriter(&buf);
-    w->setAutoFormatting(true);
-    w->setAutoFormattingIndent(2);
-    w->writeStartDocument(QStringLiteral("1.0"));
-    return w;
+    QByteArray buf;
+    QXmlStreamWriter w(&buf);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument(QStringLiteral("1.0"));
+    writeRoot(w);
+    w.writeEndDocument();
+    if (!buf.endsWith('\n'))
+        buf += '\n';
+    writeFile(path, TextFile::utf8Bom() + buf, what);
 }
 
-struct GpxWpt {
-    double lat = 0, lon = 0;
-    bool hasName = false;
+// False when the file does not exist: there is nothing to import, which is not a fault.
+bool openExisting(QFile &f, const QString &path)
+{
+    if (!f.exists())
+        return false;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(path), f.errorString()));
+    return true;
+}
+
+// ---------------------------------------------------------------- reading GPX and KML
+//
+// Both readers descend through the document with one small function per element they know; any
+// other element is skipped whole by skipCurrentElement, which does not recurse, so a file nested
+// hundreds of thousands deep costs no stack. A function returns as soon as the reader has stopped
+// on an error (an element loop ends by itself then), and the one error path below turns the
+// reader's state into EMapEngineError: broken XML with Qt's account of what it expected and the
+// line and column where it stopped, a refused document with the reason it was refused for. The
+// records reach the manager only after the whole file was read.
+
+// A document type declaration that declares entities or notations stops the reader before
+// anything is expanded (billion laughs, external entities).
+void refuseEntities(QXmlStreamReader &r, const QString &format)
+{
+    if (r.isDTD() && (!r.entityDeclarations().isEmpty() || !r.notationDeclarations().isEmpty()))
+        r.raiseError(QStringLiteral("Файл %1 содержит объявления сущностей (DTD); такие файлы не загружаются.").arg(format));
+}
+
+[[noreturn]] void throwReadError(const QXmlStreamReader &r, const QString &format)
+{
+    if (r.error() == QXmlStreamReader::CustomError)   // refused by us: the reason says it all
+        throw EMapEngineError(r.errorString());
+    const QString where = QStringLiteral("%1 (строка %2, столбец %3)").arg(r.errorString()).arg(r.lineNumber()).arg(r.columnNumber());
+    throw EMapEngineError(QStringLiteral("Файл %1 не является корректным XML: %2").arg(format, where));
+}
+
+// The text of the current element, child elements' text included; only the first of its kind
+// counts, a repeated one is skipped.
+bool readFirstText(QXmlStreamReader &r, bool &seen, QString &text)
+{
+    if (seen) {
+        r.skipCurrentElement();
+        return false;
+    }
+    seen = true;
+    text = r.readElementText(QXmlStreamReader::IncludeChildElements);
+    return true;
+}
+
+double numberAttribute(const QXmlStreamReader &r, QLatin1String name)
+{
+    return readNumber(r.attributes().value(name));
+}
+
+struct TGpxWaypoint {
+    double lat = 0, lon = 0;   // an unreadable or missing coordinate is 0
+    bool hasName = false, hasDesc = false, hasEle = false;
     QString name, desc;
     double ele = 0;
 };
-struct GpxTrk {
+struct TGpxTrack {
     bool hasName = false;
     QString name;
-    QList<TGeoPoint> points;
+    QList<TGeoPoint> points;   // every segment's points in file order
 };
 
-} // namespace
-
-namespace Placemarks {
-QString UtcText(const QDateTime &ALocal)
+// Waypoints (wpt: name, desc, ele) and tracks (trk: name, trkseg, trkpt) of GPX 1.0 and 1.1.
+// Elements are matched by the name as written, so a document that puts them behind a namespace
+// prefix reads as empty; routes (rte), times and extensions are skipped.
+class TGpxReader
 {
-    return ALocal.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+public:
+    explicit TGpxReader(QIODevice *ADevice) : FXml(ADevice) {}
+    // False for a document that ends before any element (an empty file); EMapEngineError for a
+    // refused or broken one.
+    bool Read();
+
+    QList<TGpxWaypoint> Waypoints;
+    QList<TGpxTrack> Tracks;
+
+private:
+    bool ReadProlog();
+    void ReadGpx();
+    void ReadWpt();
+    void ReadTrk();
+    void ReadTrkseg(TGpxTrack &ATrack);
+    void ReadTrkpt(TGpxTrack &ATrack);
+
+    QXmlStreamReader FXml;
+};
+
+bool TGpxReader::Read()
+{
+    if (!ReadProlog()) {
+        if (FXml.error() == QXmlStreamReader::NoError || FXml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return false;
+        throwReadError(FXml, QStringLiteral("GPX"));
+    }
+    ReadGpx();
+    while (!FXml.atEnd())   // what follows the root element must be well-formed too
+        FXml.readNext();
+    if (FXml.hasError())
+        throwReadError(FXml, QStringLiteral("GPX"));
+    return true;
 }
+
+// Up to the root element: true when it was reached.
+bool TGpxReader::ReadProlog()
+{
+    while (!FXml.atEnd()) {
+        FXml.readNext();
+        refuseEntities(FXml, QStringLiteral("GPX"));
+        if (FXml.isStartElement())
+            return true;
+    }
+    return false;
 }
+
+// The root element, whatever it is called.
+void TGpxReader::ReadGpx()
+{
+    while (FXml.readNextStartElement()) {
+        const QStringView n = FXml.qualifiedName();
+        if (n == u"wpt")
+            ReadWpt();
+        else if (n == u"trk")
+            ReadTrk();
+        else
+            FXml.skipCurrentElement();
+    }
+}
+
+void TGpxReader::ReadWpt()
+{
+    TGpxWaypoint w;
+    w.lat = numberAttribute(FXml, QLatin1String("lat"));
+    w.lon = numberAttribute(FXml, QLatin1String("lon"));
+    QString ele;
+    while (FXml.readNextStartElement()) {
+        const QStringView n = FXml.qualifiedName();
+        if (n == u"name")
+            readFirstText(FXml, w.hasName, w.name);
+        else if (n == u"desc")
+            readFirstText(FXml, w.hasDesc, w.desc);
+        else if (n == u"ele") {
+            if (readFirstText(FXml, w.hasEle, ele))
+                w.ele = readNumber(ele);
+        } else
+            FXml.skipCurrentElement();
+    }
+    Waypoints.append(w);
+}
+
+void TGpxReader::ReadTrk()
+{
+    TGpxTrack t;
+    while (FXml.readNextStartElement()) {
+        const QStringView n = FXml.qualifiedName();
+        if (n == u"name")
+            readFirstText(FXml, t.hasName, t.name);
+        else if (n == u"trkseg")
+            ReadTrkseg(t);
+        else
+            FXml.skipCurrentElement();
+    }
+    Tracks.append(t);
+}
+
+void TGpxReader::ReadTrkseg(TGpxTrack &ATrack)
+{
+    while (FXml.readNextStartElement()) {
+        if (FXml.qualifiedName() == u"trkpt")
+            ReadTrkpt(ATrack);
+        else
+            FXml.skipCurrentElement();
+    }
+}
+
+// Only the position: elevation and time of track points are not kept.
+void TGpxReader::ReadTrkpt(TGpxTrack &ATrack)
+{
+    ATrack.points.append(TGeoPoint{numberAttribute(FXml, QLatin1String("lat")),
+                                   numberAttribute(FXml, QLatin1String("lon"))});
+    FXml.skipCurrentElement();
+}
+
+struct TKmlPlacemark {
+    QString name, desc;
+    double lat = 0, lon = 0, ele = 0;
+    bool point = false;   // the coordinates were read as two numbers
+};
+
+// Point placemarks of KML: Placemark → name, description, Point → coordinates ("lon,lat[,ele]").
+// Elements are matched by their local name, whatever their namespace; lines, polygons, geometry
+// collections and placemarks inside placemarks are skipped.
+class TKmlReader
+{
+public:
+    explicit TKmlReader(QIODevice *ADevice) : FXml(ADevice) {}
+    void Read();   // EMapEngineError for a refused or broken document
+
+    QList<TKmlPlacemark> Placemarks;
+
+private:
+    void ReadPlacemark();
+    void ReadPoint(TKmlPlacemark &AMark);
+    void ReadCoordinates(TKmlPlacemark &AMark);
+
+    QXmlStreamReader FXml;
+};
+
+void TKmlReader::Read()
+{
+    // kml, Document, Folder and whatever else holds placemarks are passed through token by token
+    // rather than descended into: a placemark counts at any depth, and depth costs no stack.
+    while (!FXml.atEnd()) {
+        FXml.readNext();
+        refuseEntities(FXml, QStringLiteral("KML"));
+        if (FXml.isStartElement() && FXml.name() == u"Placemark")
+            ReadPlacemark();
+    }
+    if (FXml.hasError())
+        throwReadError(FXml, QStringLiteral("KML"));
+}
+
+// The last name and description given win.
+void TKmlReader::ReadPlacemark()
+{
+    TKmlPlacemark m;
+    while (FXml.readNextStartElement()) {
+        const QStringView n = FXml.name();
+        if (n == u"name")
+            m.name = FXml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (n == u"description")
+            m.desc = FXml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (n == u"Point")
+            ReadPoint(m);
+        else
+            FXml.skipCurrentElement();
+    }
+    if (m.point)
+        Placemarks.append(m);
+}
+
+void TKmlReader::ReadPoint(TKmlPlacemark &AMark)
+{
+    while (FXml.readNextStartElement()) {
+        if (FXml.name() == u"coordinates")
+            ReadCoordinates(AMark);
+        else
+            FXml.skipCurrentElement();
+    }
+}
+
+// "lon,lat[,ele]": plain text, an element inside is an error. A text without a comma leaves the
+// placemark as it was; two parts that are not both numbers take its point away.
+void TKmlReader::ReadCoordinates(TKmlPlacemark &AMark)
+{
+    const QStringList parts = FXml.readElementText().trimmed().split(QLatin1Char(','));
+    if (parts.size() < 2)
+        return;
+    bool okLon = false, okLat = false;
+    AMark.lon = Numbers::parse(parts[0], &okLon);
+    AMark.lat = Numbers::parse(parts[1], &okLat);
+    AMark.point = okLon && okLat;
+    if (parts.size() >= 3)
+        AMark.ele = readNumber(parts[2]);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- TWaypoint, TRoute
 
@@ -196,87 +443,18 @@ QList<TWaypoint *> TWaypointManager::Selected(const QList<TWaypoint *> &AWaypoin
 int TWaypointManager::ImportGPX(const QString &AFileName)
 {
     QFile f(AFileName);
-    if (!f.exists())
+    if (!openExisting(f, AFileName))
         return 0;
-    if (!f.open(QIODevice::ReadOnly))
-        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(AFileName), f.errorString()));
     return ImportGPXFromStream(&f);
 }
 
 int TWaypointManager::ImportGPXFromStream(QIODevice *AStream)
 {
-    QXmlStreamReader r(AStream);
-    QList<GpxWpt> wpts;
-    QList<GpxTrk> trks;
-    bool root = false;
-    while (!r.atEnd()) {
-        r.readNext();
-        refuseEntities(r, QStringLiteral("GPX"));
-        if (r.isStartElement()) {
-            root = true;
-            break;
-        }
-    }
-    if (root) {
-        while (r.readNextStartElement()) {
-            const QStringView n = r.qualifiedName();
-            if (n == u"wpt") {
-                GpxWpt w;
-                w.lat = readNumber(r.attributes().value(QLatin1String("lat")));
-                w.lon = readNumber(r.attributes().value(QLatin1String("lon")));
-                bool hasDesc = false, hasEle = false;
-                while (r.readNextStartElement()) {
-                    const QStringView c = r.qualifiedName();
-                    if (c == u"name" && !w.hasName) {
-                        w.hasName = true;
-                        w.name = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                    } else if (c == u"desc" && !hasDesc) {
-                        hasDesc = true;
-                        w.desc = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                    } else if (c == u"ele" && !hasEle) {
-                        hasEle = true;
-                        w.ele = readNumber(r.readElementText(QXmlStreamReader::IncludeChildElements));
-                    } else {
-                        r.skipCurrentElement();
-                    }
-                }
-                wpts.append(w);
-            } else if (n == u"trk") {
-                GpxTrk t;
-                while (r.readNextStartElement()) {
-                    const QStringView c = r.qualifiedName();
-                    if (c == u"name" && !t.hasName) {
-                        t.hasName = true;
-                        t.name = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                    } else if (c == u"trkseg") {
-                        while (r.readNextStartElement()) {
-                            if (r.qualifiedName() == u"trkpt")
-                                t.points.append(TGeoPoint{readNumber(r.attributes().value(QLatin1String("lat"))),
-                                                          readNumber(r.attributes().value(QLatin1String("lon")))});
-                            r.skipCurrentElement();
-                        }
-                    } else {
-                        r.skipCurrentElement();
-                    }
-                }
-                trks.append(t);
-            } else {
-                r.skipCurrentElement();
-            }
-        }
-        while (!r.atEnd() && !r.hasError())   // the rest must be well-formed too
-            r.readNext();
-    }
-    if (r.hasError()) {
-        if (!root && r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-            return 0;   // no root element at all
-        throw EMapEngineError(QStringLiteral("Файл GPX не является корректным XML: %1").arg(xmlError(r)));
-    }
-    if (!root)
+    TGpxReader reader(AStream);
+    if (!reader.Read())
         return 0;
-
     int count = 0;
-    for (const GpxWpt &w : wpts) {
+    for (const TGpxWaypoint &w : reader.Waypoints) {
         if (w.lat == 0 && w.lon == 0)
             continue;
         if (!inWorld(w.lat, w.lon))
@@ -286,7 +464,7 @@ int TWaypointManager::ImportGPXFromStream(QIODevice *AStream)
         wp->SetElevation(w.ele);
         ++count;
     }
-    for (const GpxTrk &t : trks) {
+    for (const TGpxTrack &t : reader.Tracks) {
         TRoute *route = AddRoute(t.hasName ? t.name : QStringLiteral("Track-%1").arg(FRoutes.size()));
         for (const TGeoPoint &p : t.points) {
             if (!inWorld(p.Lat, p.Lon))
@@ -388,67 +566,12 @@ int TWaypointManager::ImportCSV(const QString &AFileName, int ALatCol, int ALonC
 int TWaypointManager::ImportKML(const QString &AFileName)
 {
     QFile f(AFileName);
-    if (!f.exists())
+    if (!openExisting(f, AFileName) || f.size() == 0)
         return 0;
-    if (!f.open(QIODevice::ReadOnly))
-        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(AFileName), f.errorString()));
-    if (f.size() == 0)
-        return 0;
-    struct Mark {
-        QString name, desc;
-        double lat = 0, lon = 0, ele = 0;
-        bool point = false;
-    };
-    QList<Mark> marks;
-    QXmlStreamReader r(&f);
-    // the open placemark and the element path inside it
-    bool inMark = false;
-    Mark cur;
-    QStringList path;
-    while (!r.atEnd()) {
-        r.readNext();
-        refuseEntities(r, QStringLiteral("KML"));
-        if (r.isStartElement()) {
-            const QString n = r.name().toString();
-            if (!inMark && n == QLatin1String("Placemark")) {
-                inMark = true;
-                cur = Mark();
-                path.clear();
-                continue;
-            }
-            if (!inMark)
-                continue;
-            path.append(n);
-            if (path.size() == 1 && (n == QLatin1String("name") || n == QLatin1String("description"))) {
-                const QString text = r.readElementText(QXmlStreamReader::IncludeChildElements);
-                (n == QLatin1String("name") ? cur.name : cur.desc) = text.trimmed();
-                path.removeLast();
-            } else if (path.size() == 2 && path[0] == QLatin1String("Point") && n == QLatin1String("coordinates")) {
-                const QStringList parts = r.readElementText().trimmed().split(QLatin1Char(','));
-                path.removeLast();
-                bool okLon = false, okLat = false;
-                if (parts.size() >= 2) {
-                    cur.lon = Numbers::parse(parts[0], &okLon);
-                    cur.lat = Numbers::parse(parts[1], &okLat);
-                    cur.point = okLon && okLat;
-                    if (parts.size() >= 3)
-                        cur.ele = readNumber(parts[2]);
-                }
-            }
-        } else if (r.isEndElement() && inMark) {
-            if (path.isEmpty()) {   // the placemark itself ends
-                inMark = false;
-                if (cur.point)
-                    marks.append(cur);
-            } else {
-                path.removeLast();
-            }
-        }
-    }
-    if (r.hasError())
-        throw EMapEngineError(QStringLiteral("Файл KML не является корректным XML: %1").arg(xmlError(r)));
+    TKmlReader reader(&f);
+    reader.Read();
     int count = 0;
-    for (const Mark &m : marks) {
+    for (const TKmlPlacemark &m : reader.Placemarks) {
         if (!inWorld(m.lat, m.lon))
             continue;
         TWaypoint *wp = AddWaypoint(TGeoPoint{m.lat, m.lon}, m.name);
@@ -463,54 +586,50 @@ int TWaypointManager::ImportKML(const QString &AFileName)
 
 bool TWaypointManager::ExportGPX(const QString &AFileName, const QList<TWaypoint *> &AWaypoints)
 {
-    QByteArray buf;
-    std::unique_ptr<QXmlStreamWriter> w(startXml(buf));
-    w->writeStartElement(QStringLiteral("gpx"));
-    w->writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    w->writeAttribute(QStringLiteral("creator"), AppInfo::Name());
-    w->writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
-    for (const TWaypoint *wp : Selected(AWaypoints)) {
-        w->writeStartElement(QStringLiteral("wpt"));
-        w->writeAttribute(QStringLiteral("lat"), Numbers::toText(wp->Position().Lat));
-        w->writeAttribute(QStringLiteral("lon"), Numbers::toText(wp->Position().Lon));
-        w->writeTextElement(QStringLiteral("name"), xmlText(wp->Name()));
-        if (!wp->Description().isEmpty())
-            w->writeTextElement(QStringLiteral("desc"), xmlText(wp->Description()));
-        if (wp->Elevation() != 0)
-            w->writeTextElement(QStringLiteral("ele"), Numbers::toText(wp->Elevation()));
-        w->writeTextElement(QStringLiteral("time"), Placemarks::UtcText(wp->CreatedAt()));
-        w->writeEndElement();
-    }
-    w->writeEndElement();
-    w->writeEndDocument();
-    writeFile(AFileName, TextFile::utf8Bom() + buf + (buf.endsWith('\n') ? "" : "\n"), QStringLiteral("GPX"));
+    saveXml(AFileName, QStringLiteral("GPX"), [&](QXmlStreamWriter &w) {
+        w.writeStartElement(QStringLiteral("gpx"));
+        w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
+        w.writeAttribute(QStringLiteral("creator"), AppInfo::Name());
+        w.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
+        for (const TWaypoint *wp : Selected(AWaypoints)) {
+            w.writeStartElement(QStringLiteral("wpt"));
+            w.writeAttribute(QStringLiteral("lat"), Numbers::toText(wp->Position().Lat));
+            w.writeAttribute(QStringLiteral("lon"), Numbers::toText(wp->Position().Lon));
+            w.writeTextElement(QStringLiteral("name"), xmlText(wp->Name()));
+            if (!wp->Description().isEmpty())
+                w.writeTextElement(QStringLiteral("desc"), xmlText(wp->Description()));
+            if (wp->Elevation() != 0)
+                w.writeTextElement(QStringLiteral("ele"), Numbers::toText(wp->Elevation()));
+            w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(wp->CreatedAt()));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    });
     return true;
 }
 
 bool TWaypointManager::ExportKML(const QString &AFileName, const QList<TWaypoint *> &AWaypoints)
 {
-    QByteArray buf;
-    std::unique_ptr<QXmlStreamWriter> w(startXml(buf));
-    w->writeStartElement(QStringLiteral("kml"));
-    w->writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
-    w->writeStartElement(QStringLiteral("Document"));
-    w->writeTextElement(QStringLiteral("name"), AppInfo::Name() + QStringLiteral(" Waypoints"));
-    for (const TWaypoint *wp : Selected(AWaypoints)) {
-        w->writeStartElement(QStringLiteral("Placemark"));
-        w->writeTextElement(QStringLiteral("name"), xmlText(wp->Name()));
-        if (!wp->Description().isEmpty())
-            w->writeTextElement(QStringLiteral("description"), xmlText(wp->Description()));
-        w->writeStartElement(QStringLiteral("Point"));
-        w->writeTextElement(QStringLiteral("coordinates"), Numbers::toText(wp->Position().Lon) + QLatin1Char(',') +
-                                                               Numbers::toText(wp->Position().Lat) + QLatin1Char(',') +
-                                                               Numbers::toText(wp->Elevation()));
-        w->writeEndElement();
-        w->writeEndElement();
-    }
-    w->writeEndElement();
-    w->writeEndElement();
-    w->writeEndDocument();
-    writeFile(AFileName, TextFile::utf8Bom() + buf + (buf.endsWith('\n') ? "" : "\n"), QStringLiteral("KML"));
+    saveXml(AFileName, QStringLiteral("KML"), [&](QXmlStreamWriter &w) {
+        w.writeStartElement(QStringLiteral("kml"));
+        w.writeDefaultNamespace(QStringLiteral("http://www.opengis.net/kml/2.2"));
+        w.writeStartElement(QStringLiteral("Document"));
+        w.writeTextElement(QStringLiteral("name"), AppInfo::Name() + QStringLiteral(" Waypoints"));
+        for (const TWaypoint *wp : Selected(AWaypoints)) {
+            w.writeStartElement(QStringLiteral("Placemark"));
+            w.writeTextElement(QStringLiteral("name"), xmlText(wp->Name()));
+            if (!wp->Description().isEmpty())
+                w.writeTextElement(QStringLiteral("description"), xmlText(wp->Description()));
+            w.writeStartElement(QStringLiteral("Point"));
+            w.writeTextElement(QStringLiteral("coordinates"), Numbers::toText(wp->Position().Lon) + QLatin1Char(',') +
+                                                                  Numbers::toText(wp->Position().Lat) + QLatin1Char(',') +
+                                                                  Numbers::toText(wp->Elevation()));
+            w.writeEndElement();
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+    });
     return true;
 }
 

@@ -116,8 +116,3 @@ private:
     QList<TRoute *> FRoutes;
     int FNextId = 1;
 };
-
-namespace Placemarks {
-// "2024-05-01T11:03:09Z": the UTC time of a local date-time.
-QString UtcText(const QDateTime &ALocal);
-}

@@ -379,15 +379,29 @@ void TUserCenteredLine::FromJson(const OJson &j)
     optBool(j, "infinite", FInfinite);
 }
 
-void TUserCenteredLine::RenderUnsetNotice(QPainter &c, const QString &AText)
+void TUserCenteredLine::RenderUnsetNotice(QPainter &c) const
 {
     c.save();
     c.setOpacity(1.0);
     c.fillRect(QRectF(QPointF(20, 20), QPointF(320, 60)), QColor::fromRgba(0xFFFFFF00u));
     MapDraw::SetFontSize(c, 14);
     c.setPen(Qt::black);
-    c.drawText(QRectF(QPointF(30, 30), QPointF(310, 50)), Qt::AlignCenter | Qt::TextDontClip, AText);
+    c.drawText(QRectF(QPointF(30, 30), QPointF(310, 50)), Qt::AlignCenter | Qt::TextDontClip, UnsetNotice());
     c.restore();
+}
+
+void TUserCenteredLine::Render(QPainter *ACanvas, const IMapProjection *vp)
+{
+    if (!FVisible || !ACanvas || !vp)
+        return;
+    if (CenterUnset()) {
+        RenderUnsetNotice(*ACanvas);
+        RenderLabel(ACanvas, vp);
+        return;
+    }
+    UpdatePoints();
+    TUserLine::Render(ACanvas, vp);
+    RenderEnds(*ACanvas, vp->GeoToScreen(FPoints[0]), vp->GeoToScreen(FPoints[1]), vp);
 }
 
 void TUserRay::UpdatePoints()
@@ -402,18 +416,8 @@ void TUserBoundary::UpdatePoints()
     FPoints = {DestinationPoint(FCenter, d / 2, FDirection + 180), DestinationPoint(FCenter, d / 2, FDirection)};
 }
 
-void TUserRay::Render(QPainter *ACanvas, const IMapProjection *vp)
+void TUserRay::RenderEnds(QPainter &c, const QPointF &p0, const QPointF &p1, const IMapProjection *) const
 {
-    if (!FVisible || !ACanvas || !vp)
-        return;
-    if (CenterUnset()) {
-        RenderUnsetNotice(*ACanvas, QStringLiteral("Луч: координаты центра не заданы"));
-        RenderLabel(ACanvas, vp);
-        return;
-    }
-    UpdatePoints();
-    TUserLine::Render(ACanvas, vp);
-    const QPointF p0 = vp->GeoToScreen(FPoints[0]), p1 = vp->GeoToScreen(FPoints[1]);
     const QPointF d = p0 - p1;
     const double len = std::hypot(d.x(), d.y());
     if (!(len >= 20) || QPointF::dotProduct(d, d) < 1e-6)
@@ -424,7 +428,6 @@ void TUserRay::Render(QPainter *ACanvas, const IMapProjection *vp)
     auto rot = [&](double ang) {
         return QPointF(u.x() * std::cos(ang) - u.y() * std::sin(ang), u.x() * std::sin(ang) + u.y() * std::cos(ang));
     };
-    QPainter &c = *ACanvas;
     c.save();
     c.setRenderHint(QPainter::Antialiasing, true);
     c.setPen(QPen(QColor::fromRgba(FColor), 2.5));
@@ -433,25 +436,14 @@ void TUserRay::Render(QPainter *ACanvas, const IMapProjection *vp)
     c.restore();
 }
 
-void TUserBoundary::Render(QPainter *ACanvas, const IMapProjection *vp)
+void TUserBoundary::RenderEnds(QPainter &c, const QPointF &p0, const QPointF &p1, const IMapProjection *vp) const
 {
-    if (!FVisible || !ACanvas || !vp)
-        return;
-    if (CenterUnset()) {
-        RenderUnsetNotice(*ACanvas, QStringLiteral("Рубеж: координаты центра не заданы"));
-        RenderLabel(ACanvas, vp);
-        return;
-    }
-    UpdatePoints();
-    TUserLine::Render(ACanvas, vp);
-    const QPointF p0 = vp->GeoToScreen(FPoints[0]), p1 = vp->GeoToScreen(FPoints[1]);
     const QPointF d = p1 - p0;
     if (!(QPointF::dotProduct(d, d) >= 1e-6))
         return;
     const QPointF u = d / std::hypot(d.x(), d.y());
     const QPointF v(-u.y(), u.x());
     const double h = zoomScale(vp, 3, 12, 6);
-    QPainter &c = *ACanvas;
     c.save();
     c.setRenderHint(QPainter::Antialiasing, true);
     c.setPen(QPen(QColor::fromRgba(FColor), 2));

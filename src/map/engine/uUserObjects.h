@@ -137,6 +137,9 @@ class TUserCenteredLine : public TUserLine
 {
 public:
     TUserCenteredLine();
+    // The points are computed anew from the centre on every paint and drawn as a line with the
+    // kind's own end marks; with the centre unset a notice is drawn instead.
+    void Render(QPainter *ACanvas, const IMapProjection *AViewport) override;
     OJson ToJson() const override;
     void FromJson(const OJson &AJson) override;
     virtual void UpdatePoints() = 0;
@@ -154,28 +157,46 @@ public:
 
 protected:
     bool CenterUnset() const { return FCenter.Lat == 0 && FCenter.Lon == 0; }
-    void RenderUnsetNotice(QPainter &ACanvas, const QString &AText);
+    // The notice shown while the centre is not set.
+    virtual QString UnsetNotice() const = 0;
+    // The marks at the ends of the painted line, from the first point AStart to the second AEnd,
+    // in screen pixels.
+    virtual void RenderEnds(QPainter &ACanvas, const QPointF &AStart, const QPointF &AEnd,
+                            const IMapProjection *AViewport) const = 0;
 
     TGeoPoint FCenter{0, 0};
     double FDirection = 0;
     double FLength = 50000;
     bool FInfinite = true;
+
+private:
+    void RenderUnsetNotice(QPainter &ACanvas) const;
 };
 
 class TUserRay : public TUserCenteredLine
 {
 public:
-    void Render(QPainter *ACanvas, const IMapProjection *AViewport) override;
     QString TypeName() const override { return QStringLiteral("TUserRay"); }
     void UpdatePoints() override;
+
+protected:
+    QString UnsetNotice() const override { return QStringLiteral("Луч: координаты центра не заданы"); }
+    // An arrow head at the far end.
+    void RenderEnds(QPainter &ACanvas, const QPointF &AStart, const QPointF &AEnd,
+                    const IMapProjection *AViewport) const override;
 };
 
 class TUserBoundary : public TUserCenteredLine
 {
 public:
-    void Render(QPainter *ACanvas, const IMapProjection *AViewport) override;
     QString TypeName() const override { return QStringLiteral("TUserBoundary"); }
     void UpdatePoints() override;
+
+protected:
+    QString UnsetNotice() const override { return QStringLiteral("Рубеж: координаты центра не заданы"); }
+    // A short cross-bar at either end.
+    void RenderEnds(QPainter &ACanvas, const QPointF &AStart, const QPointF &AEnd,
+                    const IMapProjection *AViewport) const override;
 };
 
 class TUserObjectManager

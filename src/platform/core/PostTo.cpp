@@ -38,9 +38,9 @@ public:
 
     bool event(QEvent *e) override
     {
+        KV_HANDOFF_RECEIVE(this);   // pairs with the mark in TPostTarget::Post, before the event is read
         if (e->type() != TPostedCall::EventType())
             return QObject::event(e);
-        KV_HANDOFF_RECEIVE(this);   // pairs with the mark in TPostTarget::Post
         if (FDropped || (FGuarded && !FGuard))
             return true;
         const std::function<void()> call = std::move(static_cast<TPostedCall *>(e)->Call);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "TextFile.h"
 #include "uGPSTracker.h"
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,6 +33,27 @@ public:
     void Stop() override { ++stops; }
     void Feed(const TTrackPoint &p) { DoLocation(p); }
 };
+
+// Runs every call already posted to this thread: what the simulator handed over before it stopped
+// arrives now or never, since a stopped simulator's worker has been joined.
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Waits, without running this thread's events, until the worker is at position AStep: it posts
+// that position and then waits for this thread, which will not deliver it before its events run.
+bool workerAtStep(const TWindowsGPSSimulator &sim, int AStep)
+{
+    QDeadlineTimer deadline(10000);
+    while (sim.SimStep() < AStep) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
 }
 
 class TestGps : public QObject
@@ -76,7 +98,7 @@ void TestGps::trackPointCreate()
     QCOMPARE(p.Bearing, 0.0);
     QCOMPARE(p.Accuracy, 0.0);
     QCOMPARE(p.Timestamp, T0);
-    QVERIFY(std::fabs(p.DistanceTo(TTrackPoint::Create(TGeoPoint{1, 3}, 0, 0, T0)) - HaversineDistance(TGeoPoint{1, 2}, TGeoPoint{1, 3})) < 1e-9);
+    KV_COMPARE_NEAR(p.DistanceTo(TTrackPoint::Create(TGeoPoint{1, 3}, 0, 0, T0)), HaversineDistance(TGeoPoint{1, 2}, TGeoPoint{1, 3}), 1e-9);
 }
 
 void TestGps::recorderFilter_data()
@@ -124,28 +146,28 @@ void TestGps::statistics()
     QCOMPARE(rec.Stats().StartTime, T0);
     gps.Feed(at(100, 20, 100.4, -1));          // no speed: 100 m in 20 s = 5 m/s; 0.4 m climb ignored
     const TTrackStats &s = rec.Stats();
-    QVERIFY(std::fabs(s.TotalDistance - 100) < 1e-6);
+    KV_COMPARE_NEAR(s.TotalDistance, 100, 1e-6);
     QCOMPARE(s.ElevGain, 0.0);
     QCOMPARE(s.ElevLoss, 0.0);
     QCOMPARE(s.MinElev, 100.4);
     QCOMPARE(s.MaxElev, 100.4);
-    QVERIFY(std::fabs(s.MaxSpeed - 5) < 1e-6);
+    KV_COMPARE_NEAR(s.MaxSpeed, 5, 1e-6);
     QCOMPARE(s.MovingTimeSec, 20.0);
     QCOMPARE(s.DurationSec, 20.0);
-    QVERIFY(std::fabs(s.AvgSpeed - 5) < 1e-6);
-    QVERIFY(std::fabs(s.SpeedKmh() - 18) < 1e-6);
+    KV_COMPARE_NEAR(s.AvgSpeed, 5, 1e-6);
+    KV_COMPARE_NEAR(s.SpeedKmh(), 18, 1e-6);
     gps.Feed(at(130, 40, 99.0, 0.3));          // slow: measured speed 0.3 m/s, no moving time
-    QVERIFY(std::fabs(s.ElevLoss - 1.4) < 1e-9);
+    KV_COMPARE_NEAR(s.ElevLoss, 1.4, 1e-9);
     QCOMPARE(s.MovingTimeSec, 20.0);
     QCOMPARE(s.DurationSec, 40.0);
-    QVERIFY(std::fabs(s.MovingAvgSpeed - 130.0 / 20) < 1e-6);
-    QVERIFY(std::fabs(s.AvgSpeed - 130.0 / 40) < 1e-6);
+    KV_COMPARE_NEAR(s.MovingAvgSpeed, 130.0 / 20, 1e-6);
+    KV_COMPARE_NEAR(s.AvgSpeed, 130.0 / 40, 1e-6);
     gps.Feed(at(200, 50, 110.0, 7.0));
-    QVERIFY(std::fabs(s.ElevGain - 11.0) < 1e-9);
+    KV_COMPARE_NEAR(s.ElevGain, 11.0, 1e-9);
     QCOMPARE(s.MinElev, 99.0);
     QCOMPARE(s.MaxElev, 110.0);
     QCOMPARE(s.MaxSpeed, 7.0);
-    QVERIFY(std::fabs(s.MaxSpeedKmh() - 25.2) < 1e-9);
+    KV_COMPARE_NEAR(s.MaxSpeedKmh(), 25.2, 1e-9);
     QCOMPARE(s.MovingTimeSec, 30.0);
     QCOMPARE(s.PointCount, 4);
     rec.StopRecording();
@@ -166,10 +188,10 @@ void TestGps::pauseResumeAndClear()
     QCOMPARE(rec.Points().size(), 2);
     rec.ResumeRecording();
     gps.Feed(at(1000, 100));   // no previous point: nothing counted across the pause
-    QVERIFY(std::fabs(rec.Stats().TotalDistance - 100) < 1e-6);
+    KV_COMPARE_NEAR(rec.Stats().TotalDistance, 100, 1e-6);
     QCOMPARE(rec.Stats().StartTime, T0.addSecs(100));
     gps.Feed(at(1100, 110));
-    QVERIFY(std::fabs(rec.Stats().TotalDistance - 200) < 1e-6);
+    KV_COMPARE_NEAR(rec.Stats().TotalDistance, 200, 1e-6);
     QCOMPARE(rec.Stats().DurationSec, 10.0);
     QCOMPARE(rec.Stats().PointCount, 4);
     rec.ClearTrack();
@@ -192,15 +214,15 @@ void TestGps::profilesAndBounds()
     const auto e = rec.GetElevationProfile();
     QCOMPARE(e.size(), 2);
     QCOMPARE(e[0].X, 0.0f);
-    QVERIFY(std::fabs(e[1].X - 250) < 1e-3);   // the point without elevation still counts to the distance
+    KV_COMPARE_NEAR(e[1].X, 250, 1e-3);   // the point without elevation still counts to the distance
     QCOMPARE(e[1].Y, 120.0f);
     const auto v = rec.GetSpeedProfile();
     QCOMPARE(v.size(), 2);
-    QVERIFY(std::fabs(v[1].X - 100) < 1e-3);
-    QVERIFY(std::fabs(v[1].Y - 10.8f) < 1e-4);   // km/h
+    KV_COMPARE_NEAR(v[1].X, 100, 1e-3);
+    KV_COMPARE_NEAR(v[1].Y, 10.8f, 1e-4);   // km/h
     const TGeoBounds b = rec.GetBounds();
     QCOMPARE(b.South, 55.0);
-    QVERIFY(std::fabs(b.North - (55 + 250 / 111319.49079327357)) < 1e-12);
+    KV_COMPARE_NEAR(b.North, 55 + 250 / 111319.49079327357, 1e-12);
     QCOMPARE(b.West, 37.0);
     QCOMPARE(b.East, 37.0);
 }
@@ -282,13 +304,14 @@ void TestGps::simulatedPath()
 {
     const TGeoPoint c{55.7558, 37.6173};
     const TGeoPoint q = TWindowsGPSSimulator::SimulatedPosition(c, 18);
-    QVERIFY(std::fabs(q.Lat - (c.Lat + 0.004)) < 1e-12);
-    QVERIFY(std::fabs(q.Lon - c.Lon) < 1e-12);
+    KV_COMPARE_NEAR(q.Lat, c.Lat + 0.004, 1e-12);
+    KV_COMPARE_NEAR(q.Lon, c.Lon, 1e-12);
     const TGeoPoint p0 = TWindowsGPSSimulator::SimulatedPosition(c, 0);
     QCOMPARE(p0.Lat, c.Lat);
-    QVERIFY(std::fabs(p0.Lon - (c.Lon + 0.006)) < 1e-12);
+    KV_COMPARE_NEAR(p0.Lon, c.Lon + 0.006, 1e-12);
     const TGeoPoint p72 = TWindowsGPSSimulator::SimulatedPosition(c, 72);   // one full turn
-    QVERIFY(std::fabs(p72.Lat - p0.Lat) < 1e-12 && std::fabs(p72.Lon - p0.Lon) < 1e-12);
+    KV_COMPARE_NEAR(p72.Lat, p0.Lat, 1e-12);
+    KV_COMPARE_NEAR(p72.Lon, p0.Lon, 1e-12);
     QCOMPARE(TWindowsGPSSimulator::SimulatedElevation(9), 360.0);
     auto svc = CreateDefaultGPSService();
     auto *sim = dynamic_cast<TWindowsGPSSimulator *>(svc.get());
@@ -338,30 +361,30 @@ void TestGps::simulatorDeliversOnUiThread()
     QCOMPARE(rec.Points().size(), got.size());   // ~39 m apart: every fix is taken
     QVERIFY(sim.HasFix());
     const int n = got.size();
-    QTest::qWait(100);
+    deliverPosted();
     QCOMPARE(got.size(), n);   // nothing after the stop
 }
 
 void TestGps::stopWithDeliveryPending()
 {
     TWindowsGPSSimulator sim(TGeoPoint{50, 30});
-    sim.SetSimulationPeriod(2000);
+    sim.SetSimulationPeriod(10);
     int delivered = 0;
     sim.OnLocation = [&](const TTrackPoint &) { ++delivered; };
     sim.Start();
-    // the worker posts its first position at once and waits for this thread, which is busy
-    QThread::msleep(200);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered >= 1, 5000);
+    // the worker posts the next position and waits for this thread, which is busy
+    QVERIFY(workerAtStep(sim, delivered));
+    const int before = delivered;
     QElapsedTimer t;
     t.start();
     sim.Stop();
     QVERIFY2(t.elapsed() < 1000, "Stop must not wait for a delivery this thread has not run yet");
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
-    QCOMPARE(delivered, 0);   // a position on its way when tracking stopped is dropped
+    deliverPosted();
+    QCOMPARE(delivered, before);   // a position on its way when tracking stopped is dropped
     // it starts again cleanly
-    sim.SetSimulationPeriod(10);
     sim.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(delivered >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered >= before + 2, 5000);
     sim.Stop();
 }
 
@@ -374,10 +397,10 @@ void TestGps::destroyWhileRunning()
         sim.OnLocation = [&](const TTrackPoint &) { ++delivered; };
         sim.Start();
         QTRY_VERIFY_WITH_TIMEOUT(delivered >= 1, 5000);
-        QThread::msleep(30);   // leave a position queued
+        QVERIFY(workerAtStep(sim, delivered));   // a position queued as the simulator goes
     }
     const int n = delivered;
-    QTest::qWait(50);
+    deliverPosted();
     QCOMPARE(delivered, n);
 }
 

@@ -5,13 +5,14 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr double R = 6378137.0;
 // Area of the lat/lon box [lat0, lat0 + d] × [0, d] on the sphere, edges along parallels.
 double boxArea(double lat0, double d)
 {
-    const double k = M_PI / 180;
+    const double k = std::numbers::pi / 180;
     return R * R * d * k * (std::sin((lat0 + d) * k) - std::sin(lat0 * k));
 }
 QList<TGeoPoint> square(double lat0, double lon0, double d)
@@ -97,7 +98,7 @@ void TestMeasure::distanceLegs()
     m.AddPoint(TGeoPoint{0, 1});
     m.AddPoint(TGeoPoint{1, 1});
     QCOMPARE(m.Segments().size(), 2);
-    QVERIFY(std::fabs(m.Segments()[0].Distance - 111319.49) < 0.01);
+    KV_COMPARE_NEAR(m.Segments()[0].Distance, 111319.49, 0.01);
     QCOMPARE(m.Segments()[1].StartPoint.Lon, 1.0);
     QCOMPARE(m.Segments()[1].EndPoint.Lat, 1.0);
     m.Clear();
@@ -131,16 +132,16 @@ void TestMeasure::closeAndReopen()
     for (double d : a.Segments())
         sum += d;
     QCOMPARE(a.Perimeter(), sum);
-    QVERIFY(std::fabs(a.Segments()[2] - HaversineDistance(TGeoPoint{0.01, 0.01}, TGeoPoint{0, 0})) < 1e-9);
+    KV_COMPARE_NEAR(a.Segments()[2], HaversineDistance(TGeoPoint{0.01, 0.01}, TGeoPoint{0, 0}), 1e-9);
     const double area = a.Area();
-    QVERIFY(std::fabs(area - boxArea(0, 0.01) / 2) < 1.0);
+    KV_COMPARE_NEAR(area, boxArea(0, 0.01) / 2, 1.0);
     a.AddPoint(TGeoPoint{0.01, 0});
     QVERIFY(!a.Closed());
     QCOMPARE(a.Segments().size(), 3);   // three open legs, no closing leg
     QCOMPARE(a.Area(), area);           // kept until the next close
     a.ClosePolygon();
     QCOMPARE(a.Segments().size(), 4);
-    QVERIFY(std::fabs(a.Area() - boxArea(0, 0.01)) < 1.0);
+    KV_COMPARE_NEAR(a.Area(), boxArea(0, 0.01), 1.0);
     a.Clear();
     QVERIFY(!a.Closed() && !a.Visible());
     QCOMPARE(a.Area(), 0.0);
@@ -157,7 +158,7 @@ void TestMeasure::sphericalArea_data()
     QTest::newRow("0.01° square at -45° near the date line")
         << square(-45, 179.995, 0.01) << boxArea(44.99, 0.01) << 1.0;
     QTest::newRow("octant of the sphere") << QList<TGeoPoint>{TGeoPoint{0, 0}, TGeoPoint{0, 90}, TGeoPoint{90, 0}}
-                                          << M_PI * R * R / 2 << 1.0;
+                                          << std::numbers::pi * R * R / 2 << 1.0;
     QTest::newRow("1° square at 55°") << square(55, 37, 1.0) << boxArea(55, 1.0) << boxArea(55, 1.0) * 2e-4;
     QTest::newRow("degenerate line") << QList<TGeoPoint>{TGeoPoint{0, 0}, TGeoPoint{0, 1}, TGeoPoint{0, 2}} << 0.0 << 1e-6;
 }
@@ -171,8 +172,7 @@ void TestMeasure::sphericalArea()
     for (const auto &p : ring)
         QVERIFY(a.AddPoint(p));
     a.ClosePolygon();
-    QVERIFY2(std::fabs(a.Area() - expected) <= tolerance,
-             qPrintable(QStringLiteral("area %1, expected %2").arg(a.Area(), 0, 'f', 3).arg(expected, 0, 'f', 3)));
+    KV_COMPARE_NEAR(a.Area(), expected, tolerance);
 }
 
 void TestMeasure::areaIndependentOfOrientationAndWrap()
@@ -182,11 +182,11 @@ void TestMeasure::areaIndependentOfOrientationAndWrap()
     std::reverse(ring.begin(), ring.end());
     QCOMPARE(TAreaMeasureTool::SphericalArea(ring), ccw);
     // half of the equatorial value at 60°, within the curvature across the square
-    QVERIFY(std::fabs(ccw / 1239202.9 - 0.5) < 2e-4);
+    KV_COMPARE_NEAR(ccw / 1239202.9, 0.5, 2e-4);
     // the same square written across the date line with longitudes beyond ±180
     const double a1 = TAreaMeasureTool::SphericalArea(square(10, 179.995, 0.01));
     const double a2 = TAreaMeasureTool::SphericalArea(square(10, -180.005, 0.01));
-    QVERIFY(std::fabs(a1 - a2) < 1e-3);
+    KV_COMPARE_NEAR(a1, a2, 1e-3);
 }
 
 void TestMeasure::renderEmptyAndHidden()
@@ -226,7 +226,8 @@ void TestMeasure::renderOnePoint()
     QRectF bin;
     m.Render(&p, &proj, last, bin);
     p.end();
-    QVERIFY(std::fabs(last.x() - 100) < 1e-6 && std::fabs(last.y() - 100) < 1e-6);
+    KV_COMPARE_NEAR(last.x(), 100, 1e-6);
+    KV_COMPARE_NEAR(last.y(), 100, 1e-6);
     QCOMPARE(bin, QRectF(QPointF(94, 83), QPointF(106, 95)));
     QVERIFY(countColor(img, qRgb(0x8A, 0x2B, 0xE2), 30) > 60);   // the disc
     // no line and no label: no violet pixel farther than the disc radius

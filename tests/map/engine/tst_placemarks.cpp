@@ -1,4 +1,4 @@
-// Waypoints and routes: naming, proximity, the GPX / GeoJSON / CSV readers against good, broken
+// Waypoints and routes: naming, proximity, the GPX / KML / GeoJSON / CSV readers against good, broken
 // and hostile files, and the GPX / KML / GeoJSON exports read back by us and by GDAL's ogrinfo.
 #include "MapErrors.h"
 #include "TestSupport.h"
@@ -65,6 +65,9 @@ private slots:
     void gpxImport();
     void gpxImportContent();
     void gpxDeepAndLong();
+    void gpxElementRules();
+    void brokenXmlSaysWhere_data();
+    void brokenXmlSaysWhere();
     void geoJsonImport_data();
     void geoJsonImport();
     void kmlImport_data();
@@ -122,7 +125,7 @@ void TestPlacemarks::findNearbyAndRoutes()
     r->AddPoint(TGeoPoint{0, 0});
     r->AddPoint(TGeoPoint{0, 1});
     r->AddPoint(TGeoPoint{-1, 1});
-    QVERIFY(std::fabs(r->TotalDistance() - 2 * 111319.49) < 0.1);
+    KV_COMPARE_NEAR(r->TotalDistance(), 2 * 111319.49, 0.1);
     const TGeoBounds b = r->GetBounds();
     QVERIFY(b.North == 0 && b.South == -1 && b.East == 1 && b.West == 0);
     m.RemoveRoute(r);
@@ -211,6 +214,68 @@ void TestPlacemarks::gpxDeepAndLong()
     QCOMPARE(m.Waypoints()[0]->Name().size(), 2 * 1024 * 1024);
 }
 
+void TestPlacemarks::gpxElementRules()
+{
+    // the first name and elevation count; a waypoint counts only as a child of the root; routes,
+    // points outside a segment and points inside points are not read
+    TWaypointManager m;
+    QCOMPARE(m.ImportGPX(fx(QStringLiteral("nesting.gpx"))), 3);
+    QCOMPARE(names(m), QStringLiteral("first name wins"));
+    QCOMPARE(m.Waypoints()[0]->Elevation(), 5.0);
+    QCOMPARE(m.Waypoints()[0]->Description(), QString());
+    QCOMPARE(m.Routes().size(), 1);
+    QCOMPARE(m.Routes()[0]->Name(), QStringLiteral("t"));
+    QCOMPARE(m.Routes()[0]->Points(), (QList<TGeoPoint>{TGeoPoint{1, 2}, TGeoPoint{5, 6}}));
+}
+
+void TestPlacemarks::brokenXmlSaysWhere_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("message");   // what the message starts with
+    QTest::addColumn<QString>("where");     // what it ends with
+    const QString gpx = QStringLiteral("Файл GPX не является корректным XML: ");
+    const QString kml = QStringLiteral("Файл KML не является корректным XML: ");
+    QTest::newRow("GPX: end tag of another element")
+        << "gpx" << QByteArray("<gpx>\n  <wpt lat=\"1\" lon=\"2\">\n    <name>a</wpt>\n</gpx>\n") << gpx << "(строка 3, столбец 17)";
+    QTest::newRow("GPX: a second root")
+        << "gpx" << QByteArray("<gpx>\n  <wpt lat=\"1\" lon=\"2\"/>\n</gpx>\n<gpx/>\n") << gpx << "(строка 4, столбец 6)";
+    QTest::newRow("GPX: cut inside a track")
+        << "gpx" << QByteArray("<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"3") << gpx << "(строка 4, столбец 13)";
+    QTest::newRow("KML: an element inside the coordinates")
+        << "kml" << QByteArray("<kml>\n<Placemark><Point>\n<coordinates>1,2<b/></coordinates>\n</Point></Placemark></kml>")
+        << kml + "Expected character data." << "(строка 3, столбец 20)";
+    QTest::newRow("KML: cut inside a folder")
+        << "kml" << QByteArray("<kml><Document>\n<Folder>\n<Placemark><name>cut</name>") << kml << "(строка 3, столбец 27)";
+    QTest::newRow("GPX: entities refused, no place given")
+        << "gpx" << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [ <!ENTITY a \"b\"> ]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>&a;</name></wpt></gpx>")
+        << "Файл GPX содержит объявления сущностей (DTD); такие файлы не загружаются." << "не загружаются.";
+}
+
+void TestPlacemarks::brokenXmlSaysWhere()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, message);
+    QFETCH(QString, where);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.") + format);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(document);
+    f.close();
+    TWaypointManager m;
+    try {
+        format == QLatin1String("gpx") ? m.ImportGPX(path) : m.ImportKML(path);
+        QFAIL("the file was read as good");
+    } catch (const EMapEngineError &e) {
+        QVERIFY2(e.Message().startsWith(message), qPrintable(e.Message()));
+        QVERIFY2(e.Message().endsWith(where), qPrintable(e.Message()));
+    }
+    QCOMPARE(m.Waypoints().size(), 0);   // the records before the fault are not applied
+    QCOMPARE(m.Routes().size(), 0);
+}
+
 void TestPlacemarks::geoJsonImport_data()
 {
     QTest::addColumn<QString>("file");
@@ -255,6 +320,9 @@ void TestPlacemarks::kmlImport_data()
     QTest::addColumn<QString>("expected");   // name@lat,lon,ele|…
     QTest::addColumn<QString>("error");
     QTest::newRow("points in folders") << "folders.kml" << "ОП-1@53.91,27.55,205|WP-2@54.2,28.1,0" << "";
+    // the last name counts, a later coordinates element overrides, placemarks count at any depth
+    // and in any namespace, but not inside a placemark or a geometry collection
+    QTest::newRow("element rules") << "nesting.kml" << "last name wins@5,4,3|outer@8,7,0|deep@12,11,13|any namespace@18,17,0" << "";
     QTest::newRow("truncated") << "truncated.kml" << "" << "не является корректным XML";
     QTest::newRow("billion laughs") << "billion_laughs.kml" << "" << "сущност";
     QTest::newRow("GPX is not KML") << "basic.gpx" << "" << "";

@@ -14,12 +14,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 double bearing(const TGeoPoint &a, const TGeoPoint &b)
 {
-    const double k = M_PI / 180, f1 = a.Lat * k, f2 = b.Lat * k, dl = (b.Lon - a.Lon) * k;
+    const double k = std::numbers::pi / 180, f1 = a.Lat * k, f2 = b.Lat * k, dl = (b.Lon - a.Lon) * k;
     const double th = std::atan2(std::sin(dl) * std::cos(f2), std::cos(f1) * std::sin(f2) - std::sin(f1) * std::cos(f2) * std::cos(dl));
     return std::fmod(th / k + 360, 360);
 }
@@ -362,12 +364,12 @@ void TestUserObjects::sectorSweep()
     const auto arc = s.ArcPoints();
     QCOMPARE(arc.size(), 37);
     for (const auto &p : arc)
-        QVERIFY(std::fabs(HaversineDistance(s.Center(), p) - 3000) < 0.01);
-    QVERIFY(std::fabs(bearing(s.Center(), arc[0]) - std::fmod(start + 360, 360)) < 1e-6);
-    QVERIFY(std::fabs(bearing(s.Center(), arc[1]) - secondBearing) < 1e-6);
-    QVERIFY(std::fabs(bearing(s.Center(), arc[36]) - std::fmod(end + 360, 360)) < 1e-6);
+        KV_COMPARE_NEAR(HaversineDistance(s.Center(), p), 3000, 0.01);
+    KV_COMPARE_NEAR(bearing(s.Center(), arc[0]), std::fmod(start + 360, 360), 1e-6);
+    KV_COMPARE_NEAR(bearing(s.Center(), arc[1]), secondBearing, 1e-6);
+    KV_COMPARE_NEAR(bearing(s.Center(), arc[36]), std::fmod(end + 360, 360), 1e-6);
     if (std::fabs(end - start) == 340)
-        QVERIFY(std::fabs(bearing(s.Center(), arc[18]) - 180) < 1e-6);   // the middle of the sweep is due south
+        KV_COMPARE_NEAR(bearing(s.Center(), arc[18]), 180, 1e-6);   // the middle of the sweep is due south
 }
 
 void TestUserObjects::rayAndBoundaryGeometry_data()
@@ -405,15 +407,15 @@ void TestUserObjects::rayAndBoundaryGeometry()
     o->Render(&p, &proj);   // painting recomputes the points
     const auto pts = o->Points();
     QCOMPARE(pts.size(), 2);
-    QVERIFY(std::fabs(HaversineDistance(pts[0], pts[1]) - drawn) < 1e-3 * drawn);
+    KV_COMPARE_NEAR(HaversineDistance(pts[0], pts[1]), drawn, 1e-3 * drawn);
     if (boundary) {
-        QVERIFY(std::fabs(HaversineDistance(c, pts[0]) - drawn / 2) < 0.01);
-        QVERIFY(std::fabs(HaversineDistance(c, pts[1]) - drawn / 2) < 0.01);
-        QVERIFY(std::fabs(bearing(c, pts[1]) - 60) < 1e-6);
-        QVERIFY(std::fabs(bearing(c, pts[0]) - 240) < 1e-6);
+        KV_COMPARE_NEAR(HaversineDistance(c, pts[0]), drawn / 2, 0.01);
+        KV_COMPARE_NEAR(HaversineDistance(c, pts[1]), drawn / 2, 0.01);
+        KV_COMPARE_NEAR(bearing(c, pts[1]), 60, 1e-6);
+        KV_COMPARE_NEAR(bearing(c, pts[0]), 240, 1e-6);
     } else {
         QCOMPARE(pts[0].Lat, c.Lat);
-        QVERIFY(std::fabs(bearing(c, pts[1]) - 60) < 1e-6);
+        KV_COMPARE_NEAR(bearing(c, pts[1]), 60, 1e-6);
     }
     const OJson j = o->ToJson();
     QCOMPARE(j["points"][1][0].get<double>(), pts[1].Lat);   // the file carries the painted points
@@ -617,8 +619,11 @@ void TestUserObjects::sceneOnTheMapControl()
     map.AreaTool()->ClosePolygon();
 
     // every tile of the screen has arrived and been decoded
-    QTRY_VERIFY_WITH_TIMEOUT(map.Downloader()->PendingCount() == 0 && map.Viewport()->BitmapCount() >= 12, 15000);
-    QTest::qWait(100);
+    auto everyTileDecoded = [&] {
+        const auto tiles = map.Viewport()->GetVisibleTiles();
+        return std::all_of(tiles.begin(), tiles.end(), [&](const TVisibleTile &t) { return map.Viewport()->HasBitmap(t.Tile); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(map.Downloader()->PendingCount() == 0 && map.Viewport()->BitmapCount() >= 12 && everyTileDecoded(), 15000);
     const QImage img = map.grab().toImage();
     const QString out = qEnvironmentVariable("KV_SCENE_PNG", QDir::temp().filePath(QStringLiteral("objects_scene.png")));
     QVERIFY(img.save(out));

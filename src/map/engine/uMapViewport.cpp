@@ -1,5 +1,6 @@
 #include "uMapViewport.h"
 
+#include "MapErrors.h"
 #include "Numbers.h"
 
 #include <QFont>
@@ -172,8 +173,22 @@ void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
         return;
     QImage picture = DecodeTilePicture(ABytes);
     ++FDecodeCount;
-    if (picture.isNull())
-        return;   // undecodable: the cache stays as it was
+    if (picture.isNull()) {
+        // Bytes that are no whole picture (cut, or left by a version that let cut tiles in) would
+        // stay in the tile cache for good, decoded again on every paint and keeping the tile from
+        // being downloaded again: they are forgotten and the tile is asked for again (a placeholder
+        // until it arrives; in cache-only mode, for good).
+        if (FDownloader && FDownloader->Cache()) {
+            try {
+                FDownloader->Cache()->Invalidate(ATile, FSource.CacheDir);
+                QByteArray again;
+                FDownloader->Request(ATile, FSource, 0, again);
+            } catch (const EMapEngineError &) {
+                // a file that cannot be deleted: the next paint tries again
+            }
+        }
+        return;
+    }
     FPictures.Put(key, std::move(picture), ABytes);
 }
 

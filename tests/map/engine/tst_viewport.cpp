@@ -6,6 +6,7 @@
 #include "uTileDownloader.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -87,6 +88,7 @@ private slots:
     void droppedPicturesAreDecodedInto();
     void undecodableBytesLeavePlaceholder_data();
     void undecodableBytesLeavePlaceholder();
+    void cutTileInTheCacheIsFetchedAgain();
     void tilesThatLeftTheViewAreNotFetched();
 };
 
@@ -497,6 +499,34 @@ void TestViewport::undecodableBytesLeavePlaceholder()
     const QImage img = rig.render();
     QVERIFY(!rig.viewport->HasBitmap(here));
     QCOMPARE(img.pixelColor(rig.viewport->TileScreenRect(here).center().toPoint()), QColor(0xF5, 0xF5, 0xF5));
+    // and the bytes are gone from the tile cache: not decoded on every paint, not kept for good
+    QByteArray left;
+    QVERIFY(!rig.cache.TryGet(here, rig.sourceDir(), left));
+    QCOMPARE(rig.viewport->DecodeCount(), 1);
+}
+
+// A cut tile in the disk cache (left there by a version that let one in) is not there for good:
+// the map downloads the tile again and draws it.
+void TestViewport::cutTileInTheCacheIsFetchedAgain()
+{
+    TestHttpServer srv;
+    QTemporaryDir dir;
+    auto disk = std::make_shared<TDiskTileCache>(dir.path());
+    ViewportRig rig(false);
+    rig.cache.AddLayer(disk);
+    rig.viewport->Resize(410, 650);
+    const TMapSource src = MakeCustomSource(QStringLiteral("loop"), srv.url(QStringLiteral("/jpg/{z}/{x}/{y}")), 0, 19);
+    const TTileCoord here = GeoToTile(rig.viewport->Center(), 11);
+    const QString path = QStringLiteral("/jpg/%1/%2/%3").arg(here.Z).arg(here.X).arg(here.Y);
+    const QByteArray whole = TestHttpServer::jpgTile(path);
+    disk->Put(TTileCacheManager::MakeKey(here, src.CacheDir), whole.left(whole.size() / 2));
+    rig.viewport->SetMapSource(src);
+    rig.viewport->SetZoom(11);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.viewport->HasBitmap(here), 10000);
+    QCOMPARE(srv.requestCount(path), 1);
+    QByteArray cached;
+    QVERIFY(disk->TryGet(TTileCacheManager::MakeKey(here, src.CacheDir), cached));
+    QCOMPARE(cached, whole);
 }
 
 void TestViewport::pictureCacheKeepsTheScreenAndDropsTheLongestAway()

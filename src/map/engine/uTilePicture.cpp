@@ -15,12 +15,17 @@ bool isJpeg(const QByteArray &b)
 }
 
 // A JPEG decoder reaching the end of the data too early only warns and fills the rest with grey:
-// a cut JPEG is told by its missing end marker.
+// a cut JPEG is told by its missing end marker. The end marker must follow the last start of a
+// scan (inside the compressed data a 0xFF byte is always stuffed, so FF D9 and FF DA there are
+// real markers; a thumbnail's markers in an earlier segment come before the main scan). Bytes an
+// encoder or a server adds after the end marker are allowed, as decoders allow them.
 bool endsAsWhole(const QByteArray &b)
 {
-    if (isJpeg(b))
-        return b.size() >= 4 && uchar(b[b.size() - 2]) == 0xFF && uchar(b[b.size() - 1]) == 0xD9;
-    return true;   // the PNG decoder itself refuses a stream cut before its end chunk
+    if (!isJpeg(b))
+        return true;   // the PNG decoder itself refuses a stream cut before its end chunk
+    const qsizetype scan = b.lastIndexOf(QByteArrayView("\xFF\xDA", 2));
+    const qsizetype end = b.lastIndexOf(QByteArrayView("\xFF\xD9", 2));
+    return scan >= 0 && end > scan;
 }
 
 bool allOpaque(const QImage &argb)

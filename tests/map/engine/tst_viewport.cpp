@@ -588,6 +588,9 @@ void TestViewport::decodeTilePicture_data()
     QTest::newRow("jpeg") << MapTestTiles::encode(rgb, "JPEG") << int(QImage::Format_RGB32);
     QTest::newRow("grey jpeg") << MapTestTiles::encode(rgb.convertToFormat(QImage::Format_Grayscale8), "JPEG")
                                << int(QImage::Format_RGB32);
+    // some encoders and servers pad a whole JPEG after its end marker; decoders accept it
+    QTest::newRow("jpeg padded after its end marker") << MapTestTiles::encode(rgb, "JPEG") + QByteArray(16, '\0')
+                                                       << int(QImage::Format_RGB32);
 }
 
 void TestViewport::decodeTilePicture()

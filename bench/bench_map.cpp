@@ -6,7 +6,18 @@
 //                tile server (after a source reload), vs fetching the same tiles with 4 plain
 //                client threads and decoding them, with and without the workers' 50 ms pause
 //   disk fill    the same view filled from the disk cache (fresh memory layer), vs reading the
-//                same files, decoding and drawing them
+//                same files, decoding and drawing them, keeping every picture of the view until
+//                the view is drawn, as a viewport must (the older floor freed each picture before
+//                decoding the next, which no cache can do; it is still printed)
+//   crossing pan UpdatePan + Render at 1920 × 1080 along a band of tiles wider than the picture
+//                cache holds, so tiles enter and leave the view and are decoded again on the way
+//                back: the refresh (look-ups and decoding) per decoded tile vs a bare decode of
+//                the same bytes, and the paint per step vs drawImage at the same places
+//   network pan  a 1920 × 1080 view dragged 281 tiles east, one tile per step, as fast as the UI
+//                thread goes, against a loopback server: the UI thread's time per step (the
+//                step, its paint and the arrivals handled before the next step), the tiles
+//                fetched against the tiles shown at the end, and the time the last view takes to
+//                fill
 // Run: ./bench_map   (the summary with the ratios is printed at the end)
 #include "BenchSupport.h"
 #include "MapTestTiles.h"
@@ -22,6 +33,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QSet>
+#include <QThread>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -66,15 +79,15 @@ QByteArray mapLikeTile(const TTileCoord &t)
     return MapTestTiles::encode(img);
 }
 
-struct PaintRig {
+// A 1920 × 1080 view over a memory tile cache the benchmark fills (cache-only: nothing goes to
+// the network).
+struct MemoryViewRig {
     TTileCacheManager cache;
     std::unique_ptr<TTileDownloader> downloader;
     std::unique_ptr<TMapViewport> viewport;
     QImage target{1920, 1080, QImage::Format_ARGB32_Premultiplied};
-    // the floor's copy: the same pictures at the same places
-    QVector<QPair<QPoint, QImage>> floorTiles;
 
-    PaintRig()
+    MemoryViewRig()
     {
         cache.AddLayer(std::make_shared<TMemoryTileCache>(4096, 1024));
         downloader = std::make_unique<TTileDownloader>(&cache, 1);
@@ -83,10 +96,26 @@ struct PaintRig {
         viewport->SetCenter(kCentre);
         viewport->SetZoom(kZoom);
         viewport->Resize(1920, 1080);
+    }
+    ~MemoryViewRig() { viewport.reset(); }
+    void put(const TTileCoord &t, const QByteArray &bytes) { cache.Put(t, viewport->GetMapSource().CacheDir, bytes); }
+    void paint()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+    }
+};
+
+struct PaintRig : MemoryViewRig {
+    // the floor's copy: the same pictures at the same places
+    QVector<QPair<QPoint, QImage>> floorTiles;
+
+    PaintRig()
+    {
         const TTileCoord c = GeoToTile(kCentre, kZoom);
         for (int y = c.Y - 8; y <= c.Y + 8; ++y)
             for (int x = c.X - 10; x <= c.X + 10; ++x)
-                cache.Put(TTileCoord::Create(x, y, kZoom), viewport->GetMapSource().CacheDir, mapLikeTile(TTileCoord::Create(x, y, kZoom)));
+                put(TTileCoord::Create(x, y, kZoom), mapLikeTile(TTileCoord::Create(x, y, kZoom)));
         viewport->RefreshTiles();
         paint();
         for (const TVisibleTile &t : viewport->GetVisibleTiles()) {
@@ -96,12 +125,6 @@ struct PaintRig {
             pic.convertTo(pic.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
             floorTiles.append({QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))), pic});
         }
-    }
-    ~PaintRig() { viewport.reset(); }
-    void paint()
-    {
-        QPainter p(&target);
-        viewport->Render(p);
     }
     void floor(QPoint shift = QPoint())
     {
@@ -388,7 +411,10 @@ void BM_FillDisk_410x650(benchmark::State &state)
     state.counters["paint_ms"] = paint / state.iterations() / 1e6;
 }
 
-void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
+// Reads, decodes and draws the tile files of the view. With keep, every picture is kept until
+// the view is drawn, as a viewport must (the fair floor); without, each picture is freed before
+// the next is decoded, so the same memory serves them all, which no cache can do.
+void readDecodeDraw(benchmark::State &state, bool keep)
 {
     QTemporaryDir &dir = warmDisk();
     QVector<QPair<QString, QPoint>> files;
@@ -401,18 +427,247 @@ void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
     }
     QImage target(410, 650, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        std::vector<QImage> kept;
         QPainter p(&target);
         for (const auto &f : std::as_const(files)) {
             QFile file(f.first);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
+            QImage img = QImage::fromData(file.readAll()).convertToFormat(QImage::Format_RGB32);
             if (img.isNull())
                 state.SkipWithError("a tile file could not be read");
             p.drawImage(f.second, img);
+            if (keep)
+                kept.push_back(std::move(img));
         }
     }
     state.counters["tiles"] = files.size();
+}
+
+void BM_Floor_ReadDecodeDraw_410x650(benchmark::State &state)
+{
+    readDecodeDraw(state, false);
+}
+
+void BM_Floor_ReadDecodeDrawKept_410x650(benchmark::State &state)
+{
+    readDecodeDraw(state, true);
+}
+
+// ---------------------------------------------------------------- a pan that crosses tiles
+
+constexpr int kBandColumns = 44;   // east of the start; about 15 screens' width of tiles ...
+constexpr int kBandRows = 5;       // ... and this many rows above and below the centre row
+
+struct CrossRig : MemoryViewRig {
+    QHash<quint64, QByteArray> bytes;   // the floor's copy of every tile's bytes
+    QVector<QImage> floorPictures;      // drawn by the floor at the view's places
+
+    CrossRig()
+    {
+        const TTileCoord c = GeoToTile(kCentre, kZoom);
+        for (int y = c.Y - kBandRows; y <= c.Y + kBandRows; ++y)
+            for (int x = c.X - 6; x <= c.X + kBandColumns + 6; ++x) {
+                const TTileCoord t = TTileCoord::Create(x, y, kZoom);
+                const QByteArray b = mapLikeTile(t);
+                put(t, b);
+                bytes.insert(TMapViewport::BitmapKey(t), b);
+                if (floorPictures.size() < 96)
+                    floorPictures.append(QImage::fromData(b).convertToFormat(QImage::Format_RGB32));
+            }
+        viewport->RefreshTiles();
+        paint();
+        viewport->StartPan(QPointF(960, 540));
+    }
+    // Step i of a walk east along the band and back, 40 px a step, with a little drift north and
+    // south so that rows change too.
+    static QPointF at(int i)
+    {
+        const int span = kBandColumns * 256 / 40;   // steps one way
+        const int k = i % (2 * span);
+        const int x = k < span ? k : 2 * span - k;
+        return QPointF(960 - x * 40.0, 540 + 90 * std::sin(i / 23.0));
+    }
+};
+
+void BM_Pair_PanCross_1920x1080(benchmark::State &state)
+{
+    CrossRig rig;
+    double refreshNs = 0, paintNs = 0, floorDecodeNs = 0, floorPaintNs = 0;
+    qint64 decodes = 0, floorDecodes = 0;
+    QSet<quint64> shown;
+    for (const TVisibleTile &t : rig.viewport->GetVisibleTiles())
+        shown.insert(TMapViewport::BitmapKey(t.Tile));
+    QImage floorTarget(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        const qint64 before = rig.viewport->DecodeCount();
+        double t0 = threadCpuNs();
+        rig.viewport->UpdatePan(CrossRig::at(i));   // the view moves: new tiles are looked up and decoded
+        double t1 = threadCpuNs();
+        rig.paint();
+        double t2 = threadCpuNs();
+        const qint64 decoded = rig.viewport->DecodeCount() - before;
+        refreshNs += t1 - t0;
+        paintNs += t2 - t1;
+        decodes += decoded;
+
+        // The floor of the same step: decode as many of the tiles that came into view as the
+        // viewport decoded, then draw a picture at every place of the view.
+        state.PauseTiming();
+        const QVector<TVisibleTile> visible = rig.viewport->GetVisibleTiles();
+        QVector<QByteArray> entering;
+        QSet<quint64> now;
+        for (const TVisibleTile &t : visible) {
+            const quint64 key = TMapViewport::BitmapKey(t.Tile);
+            now.insert(key);
+            if (!shown.contains(key) && entering.size() < decoded)
+                entering.append(rig.bytes.value(key));
+        }
+        shown = now;
+        state.ResumeTiming();
+        double f0 = threadCpuNs();
+        for (const QByteArray &b : std::as_const(entering))
+            benchmark::DoNotOptimize(QImage::fromData(b).convertToFormat(QImage::Format_RGB32).constBits());
+        double f1 = threadCpuNs();
+        {
+            QPainter p(&floorTarget);
+            int k = 0;
+            for (const TVisibleTile &t : visible)
+                p.drawImage(QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))),
+                            rig.floorPictures[k++ % rig.floorPictures.size()]);
+        }
+        double f2 = threadCpuNs();
+        floorDecodeNs += f1 - f0;
+        floorPaintNs += f2 - f1;
+        floorDecodes += entering.size();
+    }
+    rig.viewport->EndPan();
+    const double n = double(state.iterations());
+    state.counters["decodes_per_step"] = decodes / n;
+    state.counters["refresh_us"] = refreshNs / n / 1e3;
+    state.counters["paint_us"] = paintNs / n / 1e3;
+    state.counters["floor_paint_us"] = floorPaintNs / n / 1e3;
+    state.counters["refresh_per_decode_us"] = decodes ? refreshNs / decodes / 1e3 : 0;
+    state.counters["floor_decode_us"] = floorDecodes ? floorDecodeNs / floorDecodes / 1e3 : 0;
+}
+
+// ---------------------------------------------------------------- a long pan against the network
+
+constexpr int kNetPanTiles = 281;
+
+// Serves any tile: one of a few map-like pictures, chosen by the path.
+struct AnyTileServer {
+    TestHttpServer http;
+    QVector<QByteArray> pictures;
+    AnyTileServer()
+    {
+        for (int i = 0; i < 16; ++i)
+            pictures.append(mapLikeTile(TTileCoord::Create(1000 + i, 2000 + 3 * i, kZoom)));
+        const auto *table = &pictures;
+        http.route(QStringLiteral("/any/"), [table](const TestHttpServer::Request &r) {
+            TestHttpServer::Response resp;
+            resp.contentType = "image/png";
+            resp.body = table->at(int(qHash(r.path) % quint32(table->size())));
+            return resp;
+        });
+    }
+};
+
+void BM_PanNet_281Tiles_1920x1080(benchmark::State &state)
+{
+    AnyTileServer server;
+    const TMapSource source = MakeCustomSource(QStringLiteral("pan"), server.http.url(QStringLiteral("/any/{z}/{x}/{y}.png")), 0, 19);
+    double maxStepMs = 0, sumStepMs = 0, maxStepCpuMs = 0, panMs = 0, fillMs = 0;
+    int over16 = 0, steps = 0, fetched = 0, shown = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        TTileCacheManager cache;
+        cache.AddLayer(std::make_shared<TMemoryTileCache>(256, 64));
+        cache.AddLayer(std::make_shared<TDiskTileCache>(dir.path()));
+        TTileDownloader downloader(&cache, 4);
+        TMapViewport viewport(&downloader);
+        bool dirty = true;
+        viewport.OnInvalidate = [&dirty] { dirty = true; };
+        viewport.SetMapSource(source);   // first: nothing goes to the built-in source's address
+        viewport.SetCenter(kCentre);
+        viewport.Resize(1920, 1080);
+        viewport.SetZoom(kZoom);
+        QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        auto paint = [&] {
+            QPainter p(&target);
+            viewport.Render(p);
+        };
+        auto filled = [&] {
+            for (const TVisibleTile &t : viewport.GetVisibleTiles())
+                if (!viewport.HasBitmap(t.Tile))
+                    return false;
+            return true;
+        };
+        // the start: the first view filled and quiet
+        QElapsedTimer guard;
+        guard.start();
+        while (!filled() && guard.elapsed() < 30000) {
+            if (dirty) {
+                dirty = false;
+                paint();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QThread::msleep(200);
+        QCoreApplication::processEvents();
+        server.http.resetLog();
+
+        // the drag: one tile east per step, each step painted, arrivals handled in between
+        QElapsedTimer pan;
+        pan.start();
+        viewport.StartPan(QPointF(960, 540));
+        for (int s = 1; s <= kNetPanTiles; ++s) {
+            QElapsedTimer step;
+            step.start();
+            const double c0 = threadCpuNs();
+            viewport.UpdatePan(QPointF(960 - 256.0 * s, 540));
+            paint();
+            dirty = false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const double ms = step.nsecsElapsed() / 1e6;
+            maxStepCpuMs = std::max(maxStepCpuMs, (threadCpuNs() - c0) / 1e6);
+            maxStepMs = std::max(maxStepMs, ms);
+            sumStepMs += ms;
+            over16 += ms > 16 ? 1 : 0;
+            ++steps;
+        }
+        viewport.EndPan();
+        panMs = pan.nsecsElapsed() / 1e6;
+
+        // then the last view fills as the tiles arrive
+        QElapsedTimer fill;
+        fill.start();
+        while (!filled() && fill.elapsed() < 120000) {
+            if (dirty) {
+                dirty = false;
+                paint();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        fillMs = fill.nsecsElapsed() / 1e6;
+        if (!filled())
+            state.SkipWithError("the last view did not fill");
+        shown = viewport.GetVisibleTiles().size();
+        fetched = server.http.requestCount();
+        viewport.OnInvalidate = nullptr;
+    }
+    state.counters["steps"] = steps;
+    state.counters["max_step_ms"] = maxStepMs;
+    state.counters["max_step_cpu_ms"] = maxStepCpuMs;
+    state.counters["mean_step_ms"] = steps ? sumStepMs / steps : 0;
+    state.counters["steps_over_16ms"] = over16;
+    state.counters["pan_ms"] = panMs;
+    state.counters["fill_after_ms"] = fillMs;
+    state.counters["fetched"] = fetched;
+    state.counters["shown"] = shown;
+    state.counters["fetched_per_shown"] = shown ? double(fetched) / shown : 0;
 }
 
 // Ours and the floor, step by step in turn, each timed on this thread's CPU clock: a busy
@@ -477,7 +732,10 @@ BENCHMARK(BM_Floor_FetchAndDecode_410x650)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Floor_FetchPaced50_410x650)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_FillCold_410x650)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_Floor_ReadDecodeDraw_410x650)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Floor_ReadDecodeDrawKept_410x650)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_FillDisk_410x650)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_Pair_PanCross_1920x1080)->Unit(benchmark::kMillisecond)->Iterations(1500);
+BENCHMARK(BM_PanNet_281Tiles_1920x1080)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -504,6 +762,25 @@ int main(int argc, char **argv)
                  r.RealMs("BM_Floor_FetchPaced50_410x650"), "ms");
         R::Ratio("disk fill 410x650 vs read+decode+draw", r.RealMs("BM_FillDisk_410x650"),
                  r.RealMs("BM_Floor_ReadDecodeDraw_410x650"), "ms");
+        R::Ratio("disk fill 410x650 vs same, pictures kept", r.RealMs("BM_FillDisk_410x650"),
+                 r.RealMs("BM_Floor_ReadDecodeDrawKept_410x650"), "ms", "<= 1.3");
+        // a pan that crosses tiles: what comes into view is decoded, timed apart from the paint
+        R::Ratio("crossing pan: refresh per decoded tile", r.Counter("BM_Pair_PanCross", "refresh_per_decode_us"),
+                 r.Counter("BM_Pair_PanCross", "floor_decode_us"), "us");
+        R::Ratio("crossing pan: paint per step", r.Counter("BM_Pair_PanCross", "paint_us"),
+                 r.Counter("BM_Pair_PanCross", "floor_paint_us"), "us", "<= 1.5");
+        const double steps = r.Counter("BM_PanNet", "steps");
+        if (steps > 0) {
+            std::printf("network pan, %d tiles east at 1920x1080: %.0f steps, UI time per step mean %.2f ms, longest %.1f ms"
+                        " (thread CPU %.1f ms), %.0f steps over 16 ms (aim 0)\n",
+                        kNetPanTiles, steps, r.Counter("BM_PanNet", "mean_step_ms"), r.Counter("BM_PanNet", "max_step_ms"),
+                        r.Counter("BM_PanNet", "max_step_cpu_ms"), r.Counter("BM_PanNet", "steps_over_16ms"));
+            std::printf("network pan: drag %.0f ms, then %.0f ms to fill the last view; %.0f tiles fetched for %.0f shown,"
+                        " ratio %.2f (aim <= 1.5)\n",
+                        r.Counter("BM_PanNet", "pan_ms"), r.Counter("BM_PanNet", "fill_after_ms"),
+                        r.Counter("BM_PanNet", "fetched"), r.Counter("BM_PanNet", "shown"),
+                        r.Counter("BM_PanNet", "fetched_per_shown"));
+        }
     };
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -186,7 +186,7 @@ void BM_DownloadLoopback(benchmark::State &state)
         cache.AddLayer(std::make_shared<TDiskTileCache>(dir.filePath(QStringLiteral("TileCache"))));
         TTileDownloader dl(&cache, 4);
         int arrived = 0;
-        dl.OnTileReady = [&](const TTileCoord &, const QByteArray &, const QString &) { ++arrived; };
+        dl.OnTileReady = [&](const TTileCoord &, const QByteArray &, const QImage &, const QString &) { ++arrived; };
         dl.OnTileError = [&](const TTileCoord &, const QString &) { ++arrived; };
         const TMapSource src = MakeCustomSource(QStringLiteral("bench"), srv.url(QStringLiteral("/b/{z}/{x}/{y}")), 0, 19);
         QElapsedTimer timer;

@@ -1,4 +1,5 @@
 #include "ArtilleryCalculations.h"
+#include "TaskCatalogue.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -58,6 +59,13 @@ double Mod6000(double a)
     return r;
 }
 
+double ReverseMils(double a)
+{
+    // Mod6000 may give 6000 itself for a value just below a whole circle.
+    const double b = Mod6000(a + 3000.0);
+    return b >= 6000.0 ? b - 6000.0 : b;
+}
+
 double DirAngleMils(double dX, double dY)
 {
     return Norm6000(std::atan2(dY, dX) * 3000.0 / std::numbers::pi);
@@ -115,6 +123,29 @@ double WrapCoord(double c)
     return c < 0 ? c + 100000.0 : c;
 }
 
+TFiringPosition CarryToFiringPosition(const TPlanePoint &fix, double dirMils, const TGunInput &gun)
+{
+    TFiringPosition f;
+    f.op = PolarPoint(fix.X, fix.Y, gun.dist, dirMils);
+    f.sight = SightSetting(gun.mainDir, AimDirMils(gun.nav.X - f.op.X, gun.nav.Y - f.op.Y));
+    return f;
+}
+
+TGunInput ReadGunInput(const Values &v, const QString &angleKey, const QString &distKey)
+{
+    TGunInput g;
+    g.angle = GetNum(v, angleKey);
+    g.dist = GetNum(v, distKey);
+    g.mainDir = GetNum(v, QStringLiteral("MainDir"));
+    g.nav = {GetNum(v, QStringLiteral("NavX")), GetNum(v, QStringLiteral("NavY"))};
+    return g;
+}
+
+QString KpaClosing()
+{
+    return QStringLiteral("Задача выполнена по КПА.");
+}
+
 QString NonFiniteMessage()
 {
     return QStringLiteral("Расчёт невозможен: результат не является конечным числом "
@@ -133,6 +164,31 @@ QString ReportHead(const QString &name, const QString &label)
     return QStringLiteral("Расчёт «%1» (%2)").arg(name, label);
 }
 
+TReport InputsReport(const QString &name, const QString &label)
+{
+    TReport r;
+    r.text(ReportHead(name, label)).empty().text(QStringLiteral("Исходные данные:"));
+    return r;
+}
+
+void AddPointLines(TReport &r, const QString &title, const TPlanePoint &p)
+{
+    r.text(title).line("X = %.0f м", WrapCoord(p.X)).line("Y = %.0f м", WrapCoord(p.Y));
+}
+
+void AddGunInputLines(TReport &r, const char *gunLine, const TGunInput &gun)
+{
+    r.line(gunLine, gun.angle, gun.dist)
+        .line("Основное направление = %.1f дел.", gun.mainDir)
+        .line("Контурная точка: X = %.0f м, Y = %.0f м", gun.nav.X, gun.nav.Y);
+}
+
+void AddFiringPositionLines(TReport &r, const TPlanePoint &printedOp, double sight)
+{
+    r.line("Координаты ОП: X = %.0f м, Y = %.0f м", printedOp.X, printedOp.Y)
+        .line("Основной угломер = %.1f дел. угл.", sight);
+}
+
 QString ShortReport(const QString &name, const QString &label, const QString &reason)
 {
     return ReportHead(name, label) + QStringLiteral(": ") + reason;
@@ -145,37 +201,8 @@ QString NotImplementedReport(const QString &taskId, const QString &name)
 
 QString CalculateTask(const QString &taskId, const Values &v, const QString &name)
 {
-    using Routine = QString (*)(const Values &, const QString &);
-    static const QMap<QString, Routine> table = {
-        {QStringLiteral("1R_Range"), CalcRangefinder},
-        {QStringLiteral("1R_Stop"), CalcStopwatch},
-        {QStringLiteral("1R_Conj"), CalcConjugate},
-        {QStringLiteral("2Р_3"), CalcTrenches},
-        {QStringLiteral("2Р_4"), CalcTrenches},
-        {QStringLiteral("2Р_5"), CalcTrenches},
-        {QStringLiteral("2TG_Oriented"), CalcResectionOriented},
-        {QStringLiteral("2TG_Oriented_OP"), CalcResectionOrientedOP},
-        {QStringLiteral("2TG_Angles"), CalcResectionAngles},
-        {QStringLiteral("2TG_Angles_OP"), CalcResectionAnglesOP},
-        {QStringLiteral("2TG_AngleDist"), CalcResectionAngleDist},
-        {QStringLiteral("2TG_AngleDist_OP"), CalcResectionAngleDistOP},
-        {QStringLiteral("2TG_Traverse"), CalcTraverse},
-        {QStringLiteral("2TG_Traverse_OP"), CalcTraverseOP},
-        {QStringLiteral("2TG_Polar"), CalcPolar},
-        {QStringLiteral("2TG_Polar_OP"), CalcPolarOP},
-        {QStringLiteral("2TG_ShortBase"), CalcShortBase},
-        {QStringLiteral("2TG_ShortBase_OP"), CalcShortBaseOP},
-        {QStringLiteral("1БП"), CalcVelocityDeviation},
-        {QStringLiteral("2БП_ДАК"), CalcBatchRange},
-        {QStringLiteral("2БП_СН"), CalcBatchConj},
-        {QStringLiteral("3БП_ДАК"), CalcGunSpreadRange},
-        {QStringLiteral("3БП_СН"), CalcGunSpreadConj},
-        {QStringLiteral("3МП_ВР"), CalcMeteoBulletinRifle},
-    };
-    if (taskId == QStringLiteral("2МП") || taskId == QStringLiteral("3МП_ДМК"))
-        return CalcMeteoBulletin(taskId, v, name);
-    auto it = table.constFind(taskId);
-    if (it == table.constEnd())
+    const TTaskEntry *task = FindTask(taskId);
+    if (!task || !task->routine)
         return NotImplementedReport(taskId, name);
-    return it.value()(v, name);
+    return task->routine(v, name);
 }

@@ -34,6 +34,7 @@ double GetNum(const Values &values, const QString &key, double def = 0.0);
 // ---- angles in mils (6000 to the circle) -------------------------------------------------------
 double Norm6000(double a);                 // one correction in each direction
 double Mod6000(double a);                  // full reduction with Floor
+double ReverseMils(double a);              // the opposite direction: + 30-00, reduced to [0, 6000)
 inline double MilsToRad(double mils) { return mils * std::numbers::pi / 3000.0; }
 inline double RadToMils(double rad) { return rad * 3000.0 / std::numbers::pi; }
 double DirAngleMils(double dX, double dY); // ArcTan2(dY, dX) in mils, Norm6000
@@ -62,6 +63,9 @@ double SightSetting(double mainDir, double aimDir);
 double WrapCoord(double c);
 
 // ---- report layout ---------------------------------------------------------------------------
+// The last line of the reports whose method follows the КПА.
+QString KpaClosing();
+
 // Lines joined by CR LF. Every number printed through line() must be finite: a NaN or an
 // infinity (a division by zero in some step) ends the solve with ECalcError instead of a report
 // that shows "nan".
@@ -78,6 +82,12 @@ public:
     TReport &empty() { FLines << QString(); return *this; }
     TReport &text(const QString &s) { FLines << s; return *this; }
     QString str() const { return FLines.join(QStringLiteral("\r\n")); }
+    // An empty line and the closing line end the report: its whole text.
+    QString close(const QString &closing = KpaClosing())
+    {
+        empty().text(closing);
+        return str();
+    }
 
 private:
     static void checkFinite(std::initializer_list<Numbers::FmtArg> args);
@@ -88,6 +98,34 @@ QString ReportHead(const QString &name, const QString &label);
 // The one-line dead-end report: head + ": " + reason.
 QString ShortReport(const QString &name, const QString &label, const QString &reason);
 QString NonFiniteMessage();
+// The opening of a full report: its head, an empty line and "Исходные данные:".
+TReport InputsReport(const QString &name, const QString &label);
+// A computed point as printed: each coordinate through WrapCoord.
+inline TPlanePoint Wrapped(const TPlanePoint &p) { return {WrapCoord(p.X), WrapCoord(p.Y)}; }
+// The title line, then "X = … м" and "Y = … м" of the point, wrapped.
+void AddPointLines(TReport &r, const QString &title, const TPlanePoint &p);
+
+// ---- from a fixed point to the firing position ---------------------------------------------
+// What ties the gun to a fixed point: the angle the direction to the gun is taken from, the
+// distance, the main direction of fire and the aiming point.
+struct TGunInput {
+    double angle = 0, dist = 0, mainDir = 0;
+    TPlanePoint nav;
+};
+// The angle and distance under the task's keys, then "MainDir", "NavX", "NavY".
+TGunInput ReadGunInput(const Values &v, const QString &angleKey, const QString &distKey);
+struct TFiringPosition {
+    TPlanePoint op;
+    double sight = 0;
+};
+// The firing position at the direction dirMils and the gun's distance from the fixed point, and
+// the main sight setting for the aiming point seen from that true (unwrapped) position.
+TFiringPosition CarryToFiringPosition(const TPlanePoint &fix, double dirMils, const TGunInput &gun);
+// The gun's input lines: gunLine (the task's wording, angle and distance), the main direction
+// and the aiming point.
+void AddGunInputLines(TReport &r, const char *gunLine, const TGunInput &gun);
+// "Координаты ОП" of the position as it is to be printed, and "Основной угломер".
+void AddFiringPositionLines(TReport &r, const TPlanePoint &printedOp, double sight);
 
 // ---- routines ------------------------------------------------------------------------------
 // Reconnaissance
@@ -115,11 +153,14 @@ QString CalcBatchRange(const Values &v, const QString &name);
 QString CalcBatchConj(const Values &v, const QString &name);
 QString CalcGunSpreadRange(const Values &v, const QString &name);
 QString CalcGunSpreadConj(const Values &v, const QString &name);
-// Meteo bulletins ("2МП" and "3МП_ДМК" share a routine; the title differs by task)
-QString CalcMeteoBulletin(const QString &taskId, const Values &v, const QString &name);
+// Meteo bulletins: from the ground wind for "2МП" and the wind gun of "3МП_ДМК" (one bulletin
+// under two titles), from the drift of a rifle bullet for "3МП_ВР"
+QString CalcMeteoBulletin(const Values &v, const QString &name);
+QString CalcMeteoBulletinDMK(const Values &v, const QString &name);
 QString CalcMeteoBulletinRifle(const Values &v, const QString &name);
 
-// The dispatcher: the report of the routine for a task id, or the "in development" answer.
+// The dispatcher: the report of the task's routine in the catalogue (TaskCatalogue.h), or the
+// "in development" answer for an id without one.
 QString CalculateTask(const QString &taskId, const Values &v, const QString &name);
 // The answer for a task id without a routine.
 QString NotImplementedReport(const QString &taskId, const QString &name);

@@ -9,7 +9,6 @@
 
 namespace {
 
-const QString kDone = QStringLiteral("Задача выполнена по КПА.");
 const QString kBulletinName = QStringLiteral("\"Метео 11 приближенный\"");
 
 constexpr int kLayers = 9;
@@ -212,10 +211,7 @@ QString Bulletin(const TGround &g, long long dir, SpeedAt speedAt)
 // Title and the first input lines of the report.
 TReport MeteoHead(const QString &name, const QString &label, const TGround &g)
 {
-    TReport r;
-    r.text(ReportHead(name, label));
-    r.empty();
-    r.text(QStringLiteral("Исходные данные:"));
+    TReport r = InputsReport(name, label);
     r.text(QStringLiteral("Дата/время: ") + g.date + QLatin1Char(' ') + g.time);
     r.line("Высота метеопоста: %.0f м", g.Hmp);
     r.line("Давление: %.0f мм рт.ст.", g.pressure);
@@ -227,14 +223,11 @@ QString MeteoTail(TReport &r, const QString &bulletin)
 {
     r.empty();
     r.text(bulletin);
-    r.empty();
-    r.text(kDone);
-    return r.str();
+    return r.close();
 }
 
-} // namespace
-
-QString CalcMeteoBulletin(const QString &taskId, const Values &v, const QString &name)
+// The bulletin from the ground wind, in degrees and metres per second, under the task's title.
+QString WindBulletin(const Values &v, const QString &name, const QString &label)
 {
     const TGround g = ReadGround(v);
     const double dirDeg = GetNum(v, QStringLiteral("WindDirDeg"));
@@ -248,13 +241,22 @@ QString CalcMeteoBulletin(const QString &taskId, const Values &v, const QString 
         return kSpeedByWind[k][std::min<long long>(W, kWindLast) - kWindFirst];
     });
 
-    const QString label = taskId == QStringLiteral("3МП_ДМК")
-        ? QStringLiteral("3МП – ДМК, бюллетень ") + kBulletinName
-        : QStringLiteral("2МП – бюллетень ") + kBulletinName;
     TReport r = MeteoHead(name, label, g);
     r.line("Направление ветра: %.0f град (%.0f дел.)", dirDeg, double(dir));
     r.line("Скорость ветра: %.0f м/с", windSpeed);
     return MeteoTail(r, bulletin);
+}
+
+} // namespace
+
+QString CalcMeteoBulletin(const Values &v, const QString &name)
+{
+    return WindBulletin(v, name, QStringLiteral("2МП – бюллетень ") + kBulletinName);
+}
+
+QString CalcMeteoBulletinDMK(const Values &v, const QString &name)
+{
+    return WindBulletin(v, name, QStringLiteral("3МП – ДМК, бюллетень ") + kBulletinName);
 }
 
 QString CalcMeteoBulletinRifle(const Values &v, const QString &name)

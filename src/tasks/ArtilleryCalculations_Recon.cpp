@@ -7,7 +7,6 @@
 namespace {
 
 const QString kClosingRUOA = QStringLiteral("Задача выполнена по РУОА (п.15).");
-const QString kClosingKPA = QStringLiteral("Задача выполнена по КПА.");
 
 // An optional angle of sight: its number when the field holds text, otherwise "not given".
 struct TOptional {
@@ -50,16 +49,33 @@ private:
     double FUnits = 0;
 };
 
-// The closing block shared by the rangefinder and stopwatch reports: the target and the manual.
-QString WithTargetBlock(TReport &r, const TTargetFix &t)
+// What the rangefinder and the stopwatch share after their own fields: the direction and the
+// angle of sight measured at the command post, and the post itself.
+struct TSighting {
+    double alpha = 0, Xknp = 0, Yknp = 0, Hknp = 0;
+    TOptional M;
+};
+
+TSighting ReadSighting(const Values &v)
 {
-    r.text(QStringLiteral("Координаты цели:"))
+    return {GetNum(v, QStringLiteral("Alpha")), GetNum(v, QStringLiteral("Xknp")), GetNum(v, QStringLiteral("Yknp")),
+            GetNum(v, QStringLiteral("Hknp")), ReadOptional(v, QStringLiteral("M"))};
+}
+
+// The rest of the rangefinder and stopwatch reports after the method's own lines: the sighting,
+// the target at the distance D and the manual.
+QString SightingReport(TReport &r, const TSighting &s, double D)
+{
+    const TTargetFix t = FixByDistance(s.Xknp, s.Yknp, s.Hknp, D, s.alpha, s.M);
+    r.line("Угол места M = %.1f дел. угл.", s.M.value)
+        .line("Дирекционный угол α = %.1f дел. угл.", s.alpha)
+        .line("Координаты КНП: X = %.0f м, Y = %.0f м, h = %.1f м", s.Xknp, s.Yknp, s.Hknp)
+        .empty()
+        .text(QStringLiteral("Координаты цели:"))
         .line("Xц = %.0f м", t.X)
         .line("Yц = %.0f м", t.Y)
-        .line("hц = %.1f м", t.H)
-        .empty()
-        .text(kClosingRUOA);
-    return r.str();
+        .line("hц = %.1f м", t.H);
+    return r.close(kClosingRUOA);
 }
 
 } // namespace
@@ -67,51 +83,23 @@ QString WithTargetBlock(TReport &r, const TTargetFix &t)
 QString CalcRangefinder(const Values &v, const QString &name)
 {
     const double D = GetNum(v, QStringLiteral("D"));
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
-    const double Xknp = GetNum(v, QStringLiteral("Xknp"));
-    const double Yknp = GetNum(v, QStringLiteral("Yknp"));
-    const double Hknp = GetNum(v, QStringLiteral("Hknp"));
-    const TOptional M = ReadOptional(v, QStringLiteral("M"));
-
-    const TTargetFix t = FixByDistance(Xknp, Yknp, Hknp, D, alpha, M);
-
-    TReport r;
-    r.text(ReportHead(name, QStringLiteral("1Р – дальномерный метод")))
-        .empty()
-        .text(QStringLiteral("Исходные данные:"))
-        .line("Дальность D = %.1f м", D)
-        .line("Угол места M = %.1f дел. угл.", M.value)
-        .line("Дирекционный угол α = %.1f дел. угл.", alpha)
-        .line("Координаты КНП: X = %.0f м, Y = %.0f м, h = %.1f м", Xknp, Yknp, Hknp)
-        .empty();
-    return WithTargetBlock(r, t);
+    const TSighting s = ReadSighting(v);
+    TReport r = InputsReport(name, QStringLiteral("1Р – дальномерный метод"));
+    r.line("Дальность D = %.1f м", D);
+    return SightingReport(r, s, D);
 }
 
 QString CalcStopwatch(const Values &v, const QString &name)
 {
     const double timeSec = GetNum(v, QStringLiteral("TimeSec"));
     const double speed = GetNum(v, QStringLiteral("SoundSpeed"), 330.0);
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
-    const double Xknp = GetNum(v, QStringLiteral("Xknp"));
-    const double Yknp = GetNum(v, QStringLiteral("Yknp"));
-    const double Hknp = GetNum(v, QStringLiteral("Hknp"));
-    const TOptional M = ReadOptional(v, QStringLiteral("M"));
-
+    const TSighting s = ReadSighting(v);
     const double D = timeSec * speed;
-    const TTargetFix t = FixByDistance(Xknp, Yknp, Hknp, D, alpha, M);
-
-    TReport r;
-    r.text(ReportHead(name, QStringLiteral("1Р – секундомерный метод")))
-        .empty()
-        .text(QStringLiteral("Исходные данные:"))
-        .line("Время t = %.1f с", timeSec)
+    TReport r = InputsReport(name, QStringLiteral("1Р – секундомерный метод"));
+    r.line("Время t = %.1f с", timeSec)
         .line("Скорость звука V = %.1f м/с", speed)
-        .line("Расчётная дальность D = %.0f м", D)
-        .line("Угол места M = %.1f дел. угл.", M.value)
-        .line("Дирекционный угол α = %.1f дел. угл.", alpha)
-        .line("Координаты КНП: X = %.0f м, Y = %.0f м, h = %.1f м", Xknp, Yknp, Hknp)
-        .empty();
-    return WithTargetBlock(r, t);
+        .line("Расчётная дальность D = %.0f м", D);
+    return SightingReport(r, s, D);
 }
 
 QString CalcConjugate(const Values &v, const QString &name)
@@ -146,11 +134,8 @@ QString CalcConjugate(const Values &v, const QString &name)
     else
         H = (H1 + H2) / 2.0;
 
-    TReport r;
-    r.text(ReportHead(name, label))
-        .empty()
-        .text(QStringLiteral("Исходные данные:"))
-        .line("КНП1: X1 = %.0f м, Y1 = %.0f м, h1 = %.1f м, α1 = %.1f дел. угл., M1 = %.1f дел. угл.",
+    TReport r = InputsReport(name, label);
+    r.line("КНП1: X1 = %.0f м, Y1 = %.0f м, h1 = %.1f м, α1 = %.1f дел. угл., M1 = %.1f дел. угл.",
               X1, Y1, H1, angle1, M1.value)
         .line("КНП2: X2 = %.0f м, Y2 = %.0f м, h2 = %.1f м, α2 = %.1f дел. угл., M2 = %.1f дел. угл.",
               X2, Y2, H2, angle2, M2.value)
@@ -159,10 +144,8 @@ QString CalcConjugate(const Values &v, const QString &name)
         .line("Координаты цели: Xц = %.0f м, Yц = %.0f м", hit->X, hit->Y)
         .line("Высота цели: hц = %.1f м", H)
         .line("Дальность от КНП1: Dл = %.0f м", Dl)
-        .line("Дальность от КНП2: Dп = %.0f м", Dp)
-        .empty()
-        .text(kClosingKPA);
-    return r.str();
+        .line("Дальность от КНП2: Dп = %.0f м", Dp);
+    return r.close();
 }
 
 QString CalcTrenches(const Values &v, const QString &name)
@@ -236,8 +219,6 @@ QString CalcTrenches(const Values &v, const QString &name)
         .empty()
         .text(QStringLiteral("Прямоугольные координаты цели:"))
         .line("Xц = %.0f м", target.X)
-        .line("Yц = %.0f м", target.Y)
-        .empty()
-        .text(kClosingKPA);
-    return r.str();
+        .line("Yц = %.0f м", target.Y);
+    return r.close();
 }

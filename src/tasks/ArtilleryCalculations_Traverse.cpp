@@ -6,10 +6,6 @@
 
 namespace {
 
-const QString kTraverseLabel = QStringLiteral("2ТГ – висячий ход");
-const QString kTraverseOPLabel = QStringLiteral("2ТГ – определение ОП по висячему ходу");
-const QString kPolarLabel = QStringLiteral("2ТГ – полярный способ");
-const QString kPolarOPLabel = QStringLiteral("2ТГ – определение ОП полярным способом");
 const QString kShortBaseLabel = QStringLiteral("2ТГ – полярный способ с короткой базой");
 const QString kShortBaseOPLabel =
     QStringLiteral("2ТГ – определение ОП полярным способом с короткой базой");
@@ -33,14 +29,29 @@ TPlanePoint TraverseEnd(const Values &v)
     return p;
 }
 
-// Point P tied in from the known point (X0, Y0): Alpha is the directional angle from P to the
-// known point, so P lies in the reversed direction at the given distance.
-TPlanePoint PolarFromKnown(double X0, double Y0, double alpha, double dist)
+// The known point and the directional angle from the point P being tied in to it.
+struct TKnownPoint {
+    double X0 = 0, Y0 = 0, alpha = 0;
+};
+
+TKnownPoint ReadKnownPoint(const Values &v)
 {
-    double b = Mod6000(alpha + 3000.0);
-    if (b >= 6000)
-        b -= 6000;
-    return PolarPoint(X0, Y0, dist, b);
+    return {GetNum(v, QStringLiteral("X0")), GetNum(v, QStringLiteral("Y0")), GetNum(v, QStringLiteral("Alpha"))};
+}
+
+// P lies from the known point in the reversed direction, at the given distance.
+TPlanePoint PolarFromKnown(const TKnownPoint &k, double dist)
+{
+    return PolarPoint(k.X0, k.Y0, dist, ReverseMils(k.alpha));
+}
+
+struct TShortBase {
+    double len = 0, angle = 0;
+};
+
+TShortBase ReadShortBase(const Values &v)
+{
+    return {GetNum(v, QStringLiteral("BaseLen")), GetNum(v, QStringLiteral("BaseAngle"))};
 }
 
 // The short base is laid from P at 15-00 to the direction of the known point; BaseAngle is the
@@ -67,40 +78,36 @@ QString ShortBaseRefusal(const QString &name, const QString &label)
                                       "базы на исходный пункт параллельны)."));
 }
 
-// The firing-position block shared by the polar and short-base _OP tasks.
-struct TFiringPosition {
-    double alphaPan = 0, distPan = 0, mainDir = 0, navX = 0, navY = 0;
-    TPlanePoint op;
-    double sight = 0;
-};
-
-TFiringPosition ReadFiringPositionInputs(const Values &v)
+// The opening of the polar and short-base reports, up to the known point.
+TReport KnownPointReport(const QString &name, const QString &label, const TKnownPoint &k)
 {
-    TFiringPosition f;
-    f.alphaPan = GetNum(v, QStringLiteral("AlphaPan"));
-    f.distPan = GetNum(v, QStringLiteral("DistPan"));
-    f.mainDir = GetNum(v, QStringLiteral("MainDir"));
-    f.navX = GetNum(v, QStringLiteral("NavX"));
-    f.navY = GetNum(v, QStringLiteral("NavY"));
-    return f;
+    TReport r = InputsReport(name, label);
+    r.line("Исходный пункт: X = %.0f м, Y = %.0f м", k.X0, k.Y0);
+    return r;
 }
 
-void SolveFiringPosition(TFiringPosition &f, const TPlanePoint &p)
+void AddShortBaseInputs(TReport &r, const TKnownPoint &k, const TShortBase &b)
 {
-    f.op = PolarPoint(p.X, p.Y, f.distPan, f.alphaPan);
-    f.sight = SightSetting(f.mainDir, AimDirMils(f.navX - f.op.X, f.navY - f.op.Y));
+    r.line("Угол с P на исходный пункт = %.1f дел.", k.alpha)
+        .line("Длина базы = %.0f м", b.len)
+        .line("Горизонтальный угол при базе = %.1f дел.", b.angle);
 }
 
-void AddFiringPositionResult(TReport &r, const TPlanePoint &p, const TFiringPosition &f)
+// The end of the polar and short-base reports: the point P.
+QString PointReport(TReport &r, const TPlanePoint &p)
 {
-    r.line("Координаты КНП (P): X = %.0f м, Y = %.0f м", WrapCoord(p.X), WrapCoord(p.Y));
-    r.line("Координаты ОП: X = %.0f м, Y = %.0f м", WrapCoord(f.op.X), WrapCoord(f.op.Y));
-    r.line("Основной угломер = %.1f дел. угл.", f.sight);
+    AddPointLines(r.empty(), QStringLiteral("Координаты точки P:"), p);
+    return r.close();
 }
 
-void AddClosing(TReport &r)
+// The end of their _OP forms: the panorama's inputs, P, and the firing position carried on from P.
+QString FiringPositionReport(TReport &r, const char *gunLine, const TGunInput &gun, const TPlanePoint &p)
 {
-    r.empty().text(QStringLiteral("Задача выполнена по КПА."));
+    const TFiringPosition f = CarryToFiringPosition(p, gun.angle, gun);
+    AddGunInputLines(r, gunLine, gun);
+    r.empty().line("Координаты КНП (P): X = %.0f м, Y = %.0f м", WrapCoord(p.X), WrapCoord(p.Y));
+    AddFiringPositionLines(r, Wrapped(f.op), f.sight);
+    return r.close();
 }
 
 } // namespace
@@ -109,132 +116,67 @@ QString CalcTraverse(const Values &v, const QString &name)
 {
     const TPlanePoint p = TraverseEnd(v);
     TReport r;
-    r.text(ReportHead(name, kTraverseLabel)).empty();
-    r.text(QStringLiteral("Координаты конечной точки (ОП):"));
-    r.line("X = %.0f м", WrapCoord(p.X));
-    r.line("Y = %.0f м", WrapCoord(p.Y));
-    AddClosing(r);
-    return r.str();
+    r.text(ReportHead(name, QStringLiteral("2ТГ – висячий ход"))).empty();
+    AddPointLines(r, QStringLiteral("Координаты конечной точки (ОП):"), p);
+    return r.close();
 }
 
 QString CalcTraverseOP(const Values &v, const QString &name)
 {
     TPlanePoint p = TraverseEnd(v);
     const double mainDir = GetNum(v, QStringLiteral("MainDir"));
-    const double navX = GetNum(v, QStringLiteral("NavX"));
-    const double navY = GetNum(v, QStringLiteral("NavY"));
+    const TPlanePoint nav{GetNum(v, QStringLiteral("NavX")), GetNum(v, QStringLiteral("NavY"))};
     // Here the wrapped coordinates are the position itself: the aiming point is taken in the
     // same short form.
-    p.X = WrapCoord(p.X);
-    p.Y = WrapCoord(p.Y);
-    const double sight = SightSetting(mainDir, AimDirMils(navX - p.X, navY - p.Y));
-
+    p = Wrapped(p);
     TReport r;
-    r.text(ReportHead(name, kTraverseOPLabel)).empty();
-    r.line("Координаты ОП: X = %.0f м, Y = %.0f м", p.X, p.Y);
-    r.line("Основной угломер = %.1f дел. угл.", sight);
-    AddClosing(r);
-    return r.str();
+    r.text(ReportHead(name, QStringLiteral("2ТГ – определение ОП по висячему ходу"))).empty();
+    AddFiringPositionLines(r, p, SightSetting(mainDir, AimDirMils(nav.X - p.X, nav.Y - p.Y)));
+    return r.close();
 }
 
 QString CalcPolar(const Values &v, const QString &name)
 {
-    const double X0 = GetNum(v, QStringLiteral("X0"));
-    const double Y0 = GetNum(v, QStringLiteral("Y0"));
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
+    const TKnownPoint k = ReadKnownPoint(v);
     const double dist = GetNum(v, QStringLiteral("Dist"));
-    const TPlanePoint p = PolarFromKnown(X0, Y0, alpha, dist);
-
-    TReport r;
-    r.text(ReportHead(name, kPolarLabel)).empty();
-    r.text(QStringLiteral("Исходные данные:"));
-    r.line("Исходный пункт: X = %.0f м, Y = %.0f м", X0, Y0);
-    r.line("Дирекционный угол с P на исходный пункт = %.1f дел.", alpha);
-    r.line("Расстояние = %.0f м", dist);
-    r.empty().text(QStringLiteral("Координаты точки P:"));
-    r.line("X = %.0f м", WrapCoord(p.X));
-    r.line("Y = %.0f м", WrapCoord(p.Y));
-    AddClosing(r);
-    return r.str();
+    TReport r = KnownPointReport(name, QStringLiteral("2ТГ – полярный способ"), k);
+    r.line("Дирекционный угол с P на исходный пункт = %.1f дел.", k.alpha).line("Расстояние = %.0f м", dist);
+    return PointReport(r, PolarFromKnown(k, dist));
 }
 
 QString CalcPolarOP(const Values &v, const QString &name)
 {
-    const double X0 = GetNum(v, QStringLiteral("X0"));
-    const double Y0 = GetNum(v, QStringLiteral("Y0"));
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
+    const TKnownPoint k = ReadKnownPoint(v);
     const double dist = GetNum(v, QStringLiteral("Dist"));
-    TFiringPosition f = ReadFiringPositionInputs(v);
-    const TPlanePoint p = PolarFromKnown(X0, Y0, alpha, dist);
-    SolveFiringPosition(f, p);
-
-    TReport r;
-    r.text(ReportHead(name, kPolarOPLabel)).empty();
-    r.text(QStringLiteral("Исходные данные:"));
-    r.line("Исходный пункт: X = %.0f м, Y = %.0f м", X0, Y0);
-    r.line("Дирекционный угол с P на исходный пункт = %.1f дел., расстояние = %.0f м", alpha, dist);
-    r.line("Угол на панораму (с P) = %.1f дел., расстояние до панорамы = %.0f м", f.alphaPan,
-           f.distPan);
-    r.line("Основное направление = %.1f дел.", f.mainDir);
-    r.line("Контурная точка: X = %.0f м, Y = %.0f м", f.navX, f.navY);
-    r.empty();
-    AddFiringPositionResult(r, p, f);
-    AddClosing(r);
-    return r.str();
+    const TGunInput gun = ReadGunInput(v, QStringLiteral("AlphaPan"), QStringLiteral("DistPan"));
+    TReport r = KnownPointReport(name, QStringLiteral("2ТГ – определение ОП полярным способом"), k);
+    r.line("Дирекционный угол с P на исходный пункт = %.1f дел., расстояние = %.0f м", k.alpha, dist);
+    return FiringPositionReport(r, "Угол на панораму (с P) = %.1f дел., расстояние до панорамы = %.0f м", gun,
+                                PolarFromKnown(k, dist));
 }
 
 QString CalcShortBase(const Values &v, const QString &name)
 {
-    const double X0 = GetNum(v, QStringLiteral("X0"));
-    const double Y0 = GetNum(v, QStringLiteral("Y0"));
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
-    const double baseLen = GetNum(v, QStringLiteral("BaseLen"));
-    const double baseAngle = GetNum(v, QStringLiteral("BaseAngle"));
-    const std::optional<double> d = ShortBaseDistance(baseLen, baseAngle);
+    const TKnownPoint k = ReadKnownPoint(v);
+    const TShortBase b = ReadShortBase(v);
+    const std::optional<double> d = ShortBaseDistance(b.len, b.angle);
     if (!d)
         return ShortBaseRefusal(name, kShortBaseLabel);
-    const TPlanePoint p = PolarFromKnown(X0, Y0, alpha, *d);
-
-    TReport r;
-    r.text(ReportHead(name, kShortBaseLabel)).empty();
-    r.text(QStringLiteral("Исходные данные:"));
-    r.line("Исходный пункт: X = %.0f м, Y = %.0f м", X0, Y0);
-    r.line("Угол с P на исходный пункт = %.1f дел.", alpha);
-    r.line("Длина базы = %.0f м", baseLen);
-    r.line("Горизонтальный угол при базе = %.1f дел.", baseAngle);
-    r.empty().text(QStringLiteral("Координаты точки P:"));
-    r.line("X = %.0f м", WrapCoord(p.X));
-    r.line("Y = %.0f м", WrapCoord(p.Y));
-    AddClosing(r);
-    return r.str();
+    TReport r = KnownPointReport(name, kShortBaseLabel, k);
+    AddShortBaseInputs(r, k, b);
+    return PointReport(r, PolarFromKnown(k, *d));
 }
 
 QString CalcShortBaseOP(const Values &v, const QString &name)
 {
-    const double X0 = GetNum(v, QStringLiteral("X0"));
-    const double Y0 = GetNum(v, QStringLiteral("Y0"));
-    const double alpha = GetNum(v, QStringLiteral("Alpha"));
-    const double baseLen = GetNum(v, QStringLiteral("BaseLen"));
-    const double baseAngle = GetNum(v, QStringLiteral("BaseAngle"));
-    TFiringPosition f = ReadFiringPositionInputs(v);
-    const std::optional<double> d = ShortBaseDistance(baseLen, baseAngle);
+    const TKnownPoint k = ReadKnownPoint(v);
+    const TShortBase b = ReadShortBase(v);
+    const TGunInput gun = ReadGunInput(v, QStringLiteral("AlphaPan"), QStringLiteral("DistPan"));
+    const std::optional<double> d = ShortBaseDistance(b.len, b.angle);
     if (!d)
         return ShortBaseRefusal(name, kShortBaseOPLabel);
-    const TPlanePoint p = PolarFromKnown(X0, Y0, alpha, *d);
-    SolveFiringPosition(f, p);
-
-    TReport r;
-    r.text(ReportHead(name, kShortBaseOPLabel)).empty();
-    r.text(QStringLiteral("Исходные данные:"));
-    r.line("Исходный пункт: X = %.0f м, Y = %.0f м", X0, Y0);
-    r.line("Угол с P на исходный пункт = %.1f дел.", alpha);
-    r.line("Длина базы = %.0f м", baseLen);
-    r.line("Горизонтальный угол при базе = %.1f дел.", baseAngle);
-    r.line("Угол на панораму (с P) = %.1f дел., расстояние = %.0f м", f.alphaPan, f.distPan);
-    r.line("Основное направление = %.1f дел.", f.mainDir);
-    r.line("Контурная точка: X = %.0f м, Y = %.0f м", f.navX, f.navY);
-    r.empty();
-    AddFiringPositionResult(r, p, f);
-    AddClosing(r);
-    return r.str();
+    TReport r = KnownPointReport(name, kShortBaseOPLabel, k);
+    AddShortBaseInputs(r, k, b);
+    return FiringPositionReport(r, "Угол на панораму (с P) = %.1f дел., расстояние = %.0f м", gun,
+                                PolarFromKnown(k, *d));
 }

@@ -196,6 +196,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     QScroller::grabGesture(mmo1->viewport(), QScroller::LeftMouseButtonGesture);
     mmo1->viewport()->installEventFilter(this);
     FLongTapTimer = new QTimer(this);
+    FLongTapTimer->setObjectName(QStringLiteral("LongTapTimer"));
     FLongTapTimer->setSingleShot(true);
     FLongTapTimer->setInterval(kLongTapMs);
     connect(FLongTapTimer, &QTimer::timeout, this, &Tfaqs::LongTapFire);

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "FormDesign.h"
 #include "JsonFile.h"
+#include "TaskCatalogue.h"
 #include "TaskInfo.h"
 #include "TextFile.h"
 #include "uInputBuilder.h"
@@ -127,11 +128,6 @@ QString Tdoings::TaskIdOf(const QTreeWidgetItem *item)
     return item ? item->data(0, kIdRole).toString() : QString();
 }
 
-QTreeWidgetItem *Tdoings::AddGroup(QTreeWidgetItem *parent, const QString &caption)
-{
-    return AddTaskItem(parent, caption, QString());
-}
-
 QTreeWidgetItem *Tdoings::AddTaskItem(QTreeWidgetItem *parent, const QString &caption, const QString &id)
 {
     QTreeWidgetItem *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTreeView);
@@ -144,88 +140,13 @@ QTreeWidgetItem *Tdoings::AddTaskItem(QTreeWidgetItem *parent, const QString &ca
 void Tdoings::BuildTaskTree()
 {
     FTreeView->clear();
-    const auto S = [](const char *s) { return QString::fromUtf8(s); };
-    QTreeWidgetItem *prep = AddGroup(nullptr, S("Задачи по подготовке к управлению огнём"));
-    {
-        QTreeWidgetItem *recon = AddGroup(prep, S("Разведка"));
-        QTreeWidgetItem *r1 = AddGroup(recon, S("1Р – Разведка неподвижных целей"));
-        AddTaskItem(r1, S("   – Дальномер"), S("1R_Range"));
-        AddTaskItem(r1, S("   – Сопряжённое наблюдение"), S("1R_Conj"));
-        AddTaskItem(r1, S("   – Секундомер"), S("1R_Stop"));
-        QTreeWidgetItem *r2 = AddGroup(recon, S("2Р – Расчёт прямоугольных координат и размеров"));
-        AddTaskItem(r2, S("   – Траншея (3 пары)"), S("2Р_3"));
-        AddTaskItem(r2, S("   – Траншея (4 пары)"), S("2Р_4"));
-        AddTaskItem(r2, S("   – Траншея (5 пар)"), S("2Р_5"));
-        AddTaskItem(recon, S("3Р – Разведка движущихся целей (оптическая разведка)"), S("3Р"));
-        AddTaskItem(recon, S("4Р – Разведка движущихся целей (радиолокационная разведка)"), S("4Р"));
+    // The catalogue lists every group before what it holds, in the order of the tree.
+    QHash<QString, QTreeWidgetItem *> groups;
+    for (const TTaskEntry &e : TaskCatalogue()) {
+        QTreeWidgetItem *item = AddTaskItem(groups.value(e.parent), e.caption, e.kind == tkGroup ? QString() : e.id);
+        if (e.kind == tkGroup)
+            groups.insert(e.id, item);
     }
-    {
-        QTreeWidgetItem *topo = AddGroup(prep, S("Топогеодезическая подготовка"));
-        AddTaskItem(topo, S("1ТГ – Топогеодезическая привязка элементов боевого порядка"), S("1ТГ"));
-        QTreeWidgetItem *tg2 = AddGroup(topo, S("2ТГ – Обработка результатов полевых измерений"));
-        AddTaskItem(tg2, S("   – Обратная засечка (ориентированный прибор)"), S("2TG_Oriented"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Oriented_OP"));
-        AddTaskItem(tg2, S("   – Обратная засечка (по измеренным углам)"), S("2TG_Angles"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Angles_OP"));
-        AddTaskItem(tg2, S("   – Обратная засечка (угол и расстояния)"), S("2TG_AngleDist"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_AngleDist_OP"));
-        AddTaskItem(tg2, S("   – Висячий ход (5 сторон)"), S("2TG_Traverse"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Traverse_OP"));
-        AddTaskItem(tg2, S("   – Полярный способ"), S("2TG_Polar"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_Polar_OP"));
-        AddTaskItem(tg2, S("   – Полярный способ (короткая база)"), S("2TG_ShortBase"));
-        AddTaskItem(tg2, S("      – Определение координат ОП"), S("2TG_ShortBase_OP"));
-        AddTaskItem(topo, S("3ТГ – Определение дирекционных углов ориентирных направлений"), S("3ТГ"));
-    }
-    {
-        QTreeWidgetItem *ball = AddGroup(prep, S("Баллистическая подготовка"));
-        AddTaskItem(ball, S("1БП – Расчёт суммарного отклонения начальной скорости снарядов"), S("1БП"));
-        QTreeWidgetItem *b2 = AddGroup(ball, S("2БП – Расчёт суммарного отклонения по результатам сострела партий"));
-        AddTaskItem(b2, S("   – ДАК (дальномерный способ)"), S("2БП_ДАК"));
-        AddTaskItem(b2, S("   – СН (сопряжённое наблюдение)"), S("2БП_СН"));
-        QTreeWidgetItem *b3 = AddGroup(ball, S("3БП – Расчёт разнобоя орудия"));
-        AddTaskItem(b3, S("   – ДАК (дальномерный способ)"), S("3БП_ДАК"));
-        AddTaskItem(b3, S("   – СН (сопряжённое наблюдение)"), S("3БП_СН"));
-    }
-    {
-        QTreeWidgetItem *met = AddGroup(prep, S("Метеорологическая подготовка"));
-        AddTaskItem(met, S("1МП – Развертывание метеорологического поста"), S("1МП"));
-        AddTaskItem(met, S("2МП – Снятие отсчётов и составление бюллетеня «Метеосредний»"), S("2МП"));
-        QTreeWidgetItem *m3 = AddGroup(met, S("3МП – Составление приближенного бюллетеня «Метеосредний»"));
-        AddTaskItem(m3, S("   – ДМК "), S("3МП_ДМК"));
-        AddTaskItem(m3, S("   – ВР "), S("3МП_ВР"));
-        AddTaskItem(met, S("4МП – Свертывание метеорологического поста"), S("4МП"));
-        AddTaskItem(met, S("5МП – Комплексное зондирование атмосферы"), S("5МП"));
-    }
-    {
-        QTreeWidgetItem *ou = AddGroup(prep, S("Определение установок для стрельбы"));
-        AddTaskItem(ou, S("1ОУ – Создание фиктивного (пристрелка действительного) репера"), S("1ОУ"));
-        AddTaskItem(ou, S("2ОУ – Расчёт пристрелянных поправок по результатам создания репера"), S("2ОУ"));
-        AddTaskItem(ou, S("3ОУ – Расчёт поправок на отклонения условий стрельбы от табличных"), S("3ОУ"));
-    }
-    AddTaskItem(prep, S("ОС – Обслуживание стрельбы артиллерии с использованием РЛС"), S("OS"));
-
-    QTreeWidgetItem *fire = AddGroup(nullptr, S("Огневые задачи"));
-    AddTaskItem(fire, S("1 – Поражение неподвижных целей прямой наводкой из орудия"), S("1"));
-    AddTaskItem(fire, S("1м – Поражение неподвижных целей полупрямой наводкой из миномета"), S("1м"));
-    AddTaskItem(fire, S("1Пт – Поражение неподвижных целей на тренажере ПТУР"), S("1Пт"));
-    AddTaskItem(fire, S("1Пб – Поражение неподвижных целей из установки ПТУР"), S("1Пб"));
-    AddTaskItem(fire, S("2 – Поражение движущихся целей прямой наводкой из орудия"), S("2"));
-    AddTaskItem(fire, S("2Пт – Поражение движущихся целей на тренажере ПТУР"), S("2Пт"));
-    AddTaskItem(fire, S("2Пб – Поражение движущихся целей из установки ПТУР"), S("2Пб"));
-    AddTaskItem(fire, S("3 – Поражение неподвижных наблюдаемых целей с закрытых ОП"), S("3"));
-    AddTaskItem(fire, S("3Вт – Поражение неподвижных целей управляемыми снарядами 3ОФ39"), S("3Вт"));
-    AddTaskItem(fire, S("4 – Поражение неподвижных ненаблюдаемых целей с закрытых ОП"), S("4"));
-    AddTaskItem(fire, S("5 – Поражение движущихся целей с закрытых ОП"), S("5"));
-    AddTaskItem(fire, S("5Вт – Поражение движущихся целей управляемыми снарядами 3ОФ39"), S("5Вт"));
-    AddTaskItem(fire, S("6 – Ослепление, освещение, задымление целей, распространение агитматериалов"), S("6"));
-
-    QTreeWidgetItem *service = AddGroup(nullptr, S("Сервисные задачи"));
-    QTreeWidgetItem *s1 = AddGroup(service, S("1 – Пересчёт координат"));
-    AddTaskItem(s1, S("   – Перевод в соседнюю зону"), S("ZoneConvert"));
-    AddTaskItem(s1, S("   – Преобразование координат"), S("CoordTransform"));
-    QTreeWidgetItem *s2 = AddGroup(service, S("2 – Расчёты ОРВЕК"));
-    AddTaskItem(s2, S("   – Задача ОРВЕК (в разработке)"), S("Orvek_Stub"));
     FTreeView->collapseAll();
 }
 
@@ -239,13 +160,8 @@ QTreeWidgetItem *Tdoings::FindItem(const QString &taskId) const
 
 bool Tdoings::IsInfoTask(const QString &id)
 {
-    static const QStringList info = {
-        QStringLiteral("3Р"), QStringLiteral("4Р"), QStringLiteral("1ТГ"), QStringLiteral("3ТГ"), QStringLiteral("1МП"),
-        QStringLiteral("4МП"), QStringLiteral("5МП"), QStringLiteral("1ОУ"), QStringLiteral("2ОУ"), QStringLiteral("3ОУ"),
-        QStringLiteral("OS"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1м"), QStringLiteral("1Пт"), QStringLiteral("1Пб"),
-        QStringLiteral("2Пт"), QStringLiteral("2Пб"), QStringLiteral("3Вт"), QStringLiteral("5Вт"), QStringLiteral("Orvek_Stub")};
-    return info.contains(id);
+    const TTaskEntry *task = FindTask(id);
+    return task && task->kind == tkInformation;
 }
 
 void Tdoings::TreeViewChange(QTreeWidgetItem *item)
@@ -259,14 +175,8 @@ void Tdoings::TreeViewChange(QTreeWidgetItem *item)
         ShowTaskInfo(id);
         return;
     }
-    int maxGroups = 0;
-    if (id == QStringLiteral("2Р_3"))
-        maxGroups = 3;
-    else if (id == QStringLiteral("2Р_4"))
-        maxGroups = 4;
-    else if (id == QStringLiteral("2Р_5"))
-        maxGroups = 5;
-    OpenTask(id, item->text(0), maxGroups);
+    const TTaskEntry *task = FindTask(id);
+    OpenTask(id, item->text(0), task ? task->groups : 0);
 }
 
 void Tdoings::OpenTask(const QString &id, const QString &caption, int maxGroups)

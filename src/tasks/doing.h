@@ -23,7 +23,7 @@ public:
     explicit Tdoings(QWidget *parent = nullptr);
     ~Tdoings() override;
 
-    // Information tasks: choosing them only shows their text.
+    // Information tasks of the catalogue: choosing them only shows their text.
     static bool IsInfoTask(const QString &id);
     static QString CalculationsFileName() { return QStringLiteral("calculations.json"); }
 
@@ -75,7 +75,6 @@ protected:
 private:
     void BuildTaskTree();
     QTreeWidgetItem *AddTaskItem(QTreeWidgetItem *parent, const QString &caption, const QString &id);
-    QTreeWidgetItem *AddGroup(QTreeWidgetItem *parent, const QString &caption);
     void TreeMouseDown(const QPoint &pos);
     void TreeMouseUp(const QPoint &pos);
     Values CollectValues() const;

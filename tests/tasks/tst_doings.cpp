@@ -29,20 +29,27 @@ QLineEdit *field(Tdoings &w, const QString &key)
     return nullptr;
 }
 
-// Expands the item's ancestors and taps it; returns false when it is not in the tree.
-bool tapTask(Tdoings &w, const QString &id, int holdMs = 0)
+// Expands the item's ancestors and scrolls it into view; the centre of its row, or a null point
+// when it is not in the tree.
+QPoint showTask(Tdoings &w, const QString &id)
 {
     QTreeWidgetItem *item = w.FindItem(id);
     if (!item)
-        return false;
+        return {};
     for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
         p->setExpanded(true);
     w.FTreeView->scrollToItem(item);
     QCoreApplication::processEvents();
-    const QPoint pos = w.FTreeView->visualItemRect(item).center();
+    return w.FTreeView->visualItemRect(item).center();
+}
+
+// Taps the task in the tree; returns false when it is not there.
+bool tapTask(Tdoings &w, const QString &id)
+{
+    const QPoint pos = showTask(w, id);
+    if (pos.isNull())
+        return false;
     QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
-    if (holdMs > 0)
-        QTest::qWait(holdMs);
     QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
     QCoreApplication::processEvents();
     return true;
@@ -170,15 +177,26 @@ private slots:
         Dialogs::DialogScript script;
         Tdoings w;
         w.show();
-        QVERIFY(tapTask(w, QStringLiteral("1R_Range"), 650));
+        const QPoint task = showTask(w, QStringLiteral("1R_Range"));
+        QVERIFY(!task.isNull());
+        QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, task);
+        QVERIFY(w.FLongTapTimer->isActive());
+        QTRY_COMPARE(script.shown.size(), 1);   // held until the long-press timer fired
+        QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, task);
+        QCoreApplication::processEvents();
         QCOMPARE(script.texts(), QStringList{GetTaskInfo(QStringLiteral("1R_Range"))});
         QVERIFY(w.FTreeView->isVisible());   // the long press does not also open the task
+        QVERIFY(w.FCurrentTaskID.isEmpty());
 
         script.shown.clear();   // a long press on a group shows nothing
         QTreeWidgetItem *group = w.FTreeView->topLevelItem(2);
+        w.FTreeView->scrollToItem(group);
+        QCoreApplication::processEvents();
         const QPoint pos = w.FTreeView->visualItemRect(group).center();
+        QCOMPARE(w.FTreeView->itemAt(pos), group);
         QTest::mousePress(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
-        QTest::qWait(650);
+        QVERIFY(!w.FLongTapTimer->isActive());   // nothing to show: the timer is not even started
+        w.LongTapTimerFire();                    // and were it to fire, it would show nothing
         QTest::mouseRelease(w.FTreeView->viewport(), Qt::LeftButton, {}, pos);
         QCoreApplication::processEvents();
         QVERIFY(script.shown.isEmpty());

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 namespace {
 const QString kDivider = QString(63, QChar(0x2550));
@@ -29,6 +30,23 @@ int visibleMenus()
             ++n;
     return n;
 }
+
+// Counts the mouse presses and releases that reach a widget.
+class TMouseCounter : public QObject
+{
+public:
+    int presses = 0, releases = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
 
 QTextBlock blockWithText(QTextDocument *doc, const QString &text)
 {
@@ -176,14 +194,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.cbb1->setCurrentIndex(0);
         QWidget *vp = form.mmo1->viewport();
+        auto *longTap = form.findChild<QTimer *>(QStringLiteral("LongTapTimer"), Qt::FindDirectChildrenOnly);
+        QVERIFY(longTap);
+        TMouseCounter seen;
+        vp->installEventFilter(&seen);
         const QPoint at(60, 60);
         QTest::mousePress(vp, Qt::LeftButton, {}, at);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at, 50);
-        QTest::qWait(800);
+        // the scroller holds the press back and hands the whole tap on once it is over
+        QTRY_COMPARE(seen.releases, 1);
+        QCOMPARE(seen.presses, 1);
+        QVERIFY(!longTap->isActive());   // the release stopped the long-tap timer: no menu can follow
         QCOMPARE(visibleMenus(), 0);
 
         QTest::mousePress(vp, Qt::LeftButton, {}, at);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleMenus(), 1, 2000);
+        QTRY_COMPARE(visibleMenus(), 1);
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
     }
 

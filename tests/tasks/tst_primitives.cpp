@@ -1,5 +1,5 @@
-// Shared steps of the task routines: reading numbers, mil arithmetic, directions, intersection,
-// sight setting, coordinate wrap and the report layout.
+// Shared steps of the task routines: reading numbers, mil arithmetic (reduction, reversal),
+// directions, intersection, sight setting, coordinate wrap and the report layout.
 #include "ArtilleryCalculations.h"
 #include "TestSupport.h"
 #include <cmath>
@@ -62,6 +62,14 @@ void TestPrimitives::scalar_data()
     one("mod -6100", "Mod6000", -6100, 5900);
     one("mod -12000", "Mod6000", -12000, 0);
     one("mod 6000", "Mod6000", 6000, 0);
+    one("reverse 1000", "ReverseMils", 1000, 4000);
+    one("reverse 3000", "ReverseMils", 3000, 0);
+    one("reverse 5999.5", "ReverseMils", 5999.5, 2999.5);
+    one("reverse -100", "ReverseMils", -100, 2900);
+    one("reverse a circle off", "ReverseMils", 9500, 500);
+    one("reverse -6100", "ReverseMils", -6100, 2900);
+    // −30-00 less half a unit in the last place: the reduction lands on 6000 itself, which is 0
+    one("reverse a hair below -3000", "ReverseMils", std::nextafter(-3000.0, -4000.0), 0);
     two("dir east", "DirAngleMils", 0, 100, 1500);
     two("dir south", "DirAngleMils", -100, 0, 3000);
     two("dir west", "DirAngleMils", 0, -100, 4500);
@@ -96,6 +104,8 @@ void TestPrimitives::scalar()
         got = Norm6000(a);
     else if (step == QLatin1String("Mod6000"))
         got = Mod6000(a);
+    else if (step == QLatin1String("ReverseMils"))
+        got = ReverseMils(a);
     else if (step == QLatin1String("DirAngleMils"))
         got = DirAngleMils(a, b);
     else if (step == QLatin1String("AimDirMils"))
@@ -108,8 +118,7 @@ void TestPrimitives::scalar()
         got = PolarPoint(0, 0, b, a).X;
     else if (step == QLatin1String("PolarY"))
         got = PolarPoint(0, 0, b, a).Y;
-    QVERIFY2(std::fabs(got - expected) < 1e-9,
-             qPrintable(QStringLiteral("%1 gave %2, expected %3").arg(step).arg(got, 0, 'g', 17).arg(expected)));
+    KV_COMPARE_NEAR(got, expected, 1e-9);
 }
 
 // Directions in mils; an empty expected point means "parallel".
@@ -160,10 +169,10 @@ void TestPrimitives::intersect()
     QFETCH(double, D2);
     // The oriented example uses rounded coordinates: half a metre is its precision.
     const double tol = QByteArray(QTest::currentDataTag()) == "oriented example" ? 0.5 : 1e-6;
-    QVERIFY2(std::fabs(r->X - X) < tol && std::fabs(r->Y - Y) < tol,
-             qPrintable(QStringLiteral("(%1, %2)").arg(r->X, 0, 'f', 6).arg(r->Y, 0, 'f', 6)));
-    QVERIFY2(std::fabs(r->D1 - D1) < tol && std::fabs(r->D2 - D2) < tol,
-             qPrintable(QStringLiteral("D1 %1, D2 %2").arg(r->D1, 0, 'f', 6).arg(r->D2, 0, 'f', 6)));
+    KV_COMPARE_NEAR(r->X, X, tol);
+    KV_COMPARE_NEAR(r->Y, Y, tol);
+    KV_COMPARE_NEAR(r->D1, D1, tol);
+    KV_COMPARE_NEAR(r->D2, D2, tol);
 }
 
 void TestPrimitives::keys()

@@ -39,8 +39,8 @@ private slots:
         for (int i : {2, 6})
             QVERIFY2(yLine.match(lines[i]).hasMatch(), qPrintable(lines[i]));
         QCOMPARE(int(numberOf(lines[2]) / 1000000), 4);
-        QVERIFY(std::fabs(numberOf(lines[5]) - 5988922.78) < 0.01);
-        QVERIFY(std::fabs(numberOf(lines[6]) - 6138633.75) < 0.01);
+        KV_COMPARE_NEAR(numberOf(lines[5]), 5988922.78, 0.01);
+        KV_COMPARE_NEAR(numberOf(lines[6]), 6138633.75, 0.01);
     }
 
     void zoneTexts_data()
@@ -84,7 +84,7 @@ private slots:
         static const QRegularExpression re(QStringLiteral("^X: (\\d+\\.\\d{3})\r\nY: (5\\d{6}\\.\\d{3})\r\nZ: (-?\\d+\\.\\d{3})$"));
         const auto m = re.match(t);
         QVERIFY2(m.hasMatch(), qPrintable(t));
-        QVERIFY(std::fabs(m.captured(1).toDouble() - 5.9735e6) < 5000);
+        KV_COMPARE_NEAR(m.captured(1).toDouble(), 5.9735e6, 5000);
         // the same point typed in degrees-minutes-seconds and in radians
         const QString viaDms = CoordTransformText(kWGS, kDms, kSK, kMetres, {"N535400", "E0273336", "200"});
         const QString viaRad = CoordTransformText(kWGS, kRad, kSK, kMetres,
@@ -93,7 +93,7 @@ private slots:
             const QStringList a = t.split(QStringLiteral("\r\n")), b = other.split(QStringLiteral("\r\n"));
             QCOMPARE(b.size(), 3);
             for (int i = 0; i < 3; ++i)
-                QVERIFY2(std::fabs(numberOf(a[i]) - numberOf(b[i])) <= 0.0015, qPrintable(other));
+                KV_COMPARE_NEAR(numberOf(b[i]), numberOf(a[i]), 0.0015);
         }
     }
 
@@ -125,11 +125,11 @@ private slots:
             QCOMPARE(lines[1].mid(9), lon);
         } else {
             // printed with up to 15 significant digits, back within a millimetre or so
-            QVERIFY2(std::fabs(lines[0].mid(8).toDouble() - lat.toDouble()) < 1e-7, qPrintable(lines[0]));
-            QVERIFY2(std::fabs(lines[1].mid(9).toDouble() - lon.toDouble()) < 1e-7, qPrintable(lines[1]));
+            KV_COMPARE_NEAR(lines[0].mid(8).toDouble(), lat.toDouble(), 1e-7);
+            KV_COMPARE_NEAR(lines[1].mid(9).toDouble(), lon.toDouble(), 1e-7);
             QVERIFY(lines[0].mid(8).size() <= 17);
         }
-        QVERIFY(std::fabs(numberOf(lines[2]) - 200) <= 0.005);   // the two shifts close within millimetres
+        KV_COMPARE_NEAR(numberOf(lines[2]), 200, 0.005);   // the two shifts close within millimetres
         QVERIFY(lines[2].contains(QRegularExpression(QStringLiteral("\\.\\d{3}$"))));
     }
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Dialogs.h"
+#include "TextFile.h"
 #include "MapErrors.h"
 
 #include <QDateTime>
@@ -437,7 +438,7 @@ bool TMapControl::IsTracking() const
 
 bool TMapControl::ExportTrackAsGPX(const QString &AFileName)
 {
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + FTracker->ExportGPX(QStringLiteral("My Track")).toUtf8();
+    const QByteArray bytes = TextFile::utf8Bom() + FTracker->ExportGPX(QStringLiteral("My Track")).toUtf8();
     QString error;
     if (!atomicWrite(AFileName, bytes, &error))
         throw EMapEngineError(QStringLiteral("Не удалось записать файл трека %1: %2").arg(AFileName, error));

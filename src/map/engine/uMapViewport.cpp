@@ -1,9 +1,9 @@
 #include "uMapViewport.h"
 
+#include "MapErrors.h"
 #include "Numbers.h"
 
 #include <QFont>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -35,22 +35,6 @@ const QColor kBackground(0xD3, 0xD3, 0xD3);
 const QColor kPlaceholderFill(0xF5, 0xF5, 0xF5);
 const QColor kPlaceholderLine(0xC0, 0xC0, 0xC0);
 
-bool isOpaque(const QImage &img)
-{
-    if (!img.hasAlphaChannel())
-        return true;
-    const QImage argb = img.format() == QImage::Format_ARGB32 || img.format() == QImage::Format_ARGB32_Premultiplied
-                            ? img
-                            : img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
 TMapSource defaultSource()
 {
     return MapSourceTable().value(mstOSMStandard);
@@ -66,9 +50,8 @@ TMapViewport::TMapViewport(TTileDownloader *ADownloader)
     FState.Rotation = 0;
     FState.ScreenSize = QSizeF(800, 600);
     if (FDownloader) {
-        FDownloader->OnTileReady = [this](const TTileCoord &t, const QByteArray &d, const QString &sourceDir) {
-            TileArrivedFrom(t, d, sourceDir);
-        };
+        FDownloader->OnTileReady = [this](const TTileCoord &t, const QByteArray &d, const QImage &p,
+                                          const QString &sourceDir) { TileArrivedFrom(t, d, p, sourceDir); };
         FDownloader->OnTileError = [this](const TTileCoord &t, const QString &e) { TileFailed(t, e); };
     }
 }
@@ -79,8 +62,6 @@ TMapViewport::~TMapViewport()
         FDownloader->OnTileReady = nullptr;
         FDownloader->OnTileError = nullptr;
     }
-    QMutexLocker lock(&FBitmapLock);
-    FBitmapCache.clear();
 }
 
 // ---------------------------------------------------------------- projection
@@ -115,6 +96,11 @@ QRectF TMapViewport::TileScreenRect(const TTileCoord &ATile) const
 
 QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
 {
+    return visibleTiles(nullptr);
+}
+
+QVector<TVisibleTile> TMapViewport::visibleTiles(std::vector<QImage> *APictures)
+{
     const int z = FState.Zoom;
     const int n = 1 << z;
     const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
@@ -131,73 +117,79 @@ QVector<TVisibleTile> TMapViewport::GetVisibleTiles()
     const int midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
 
     QVector<TVisibleTile> result;
-    if (maxX >= minX && maxY >= minY)
+    std::vector<quint64> keys;
+    if (maxX >= minX && maxY >= minY) {
         result.reserve((maxX - minX + 1) * (maxY - minY + 1));
+        keys.reserve(size_t(result.capacity()));
+    }
     for (int y = minY; y <= maxY; ++y) {
         for (int x = minX; x <= maxX; ++x) {
             TVisibleTile vt;
             vt.Tile = TTileCoord::Create(x, y, z);
             vt.DestRect = TileScreenRect(vt.Tile);
             vt.Priority = std::abs(x - midX) + std::abs(y - midY);
-            // A tile whose picture is held needs nothing from the downloader: asking would only
-            // hand back bytes that are already decoded (and on a pan step, for every tile on
-            // screen, cost a cache look-up each).
-            if (FDownloader && !HasBitmap(vt.Tile)) {
-                QByteArray data;
-                if (FDownloader->Request(vt.Tile, FSource, vt.Priority, data)) {
-                    vt.Data = data;
-                    vt.Loaded = true;
-                }
-            }
             result.append(vt);
+            keys.push_back(BitmapKey(vt.Tile));
         }
     }
     FLastVisibleCount = result.size();
+    // These tiles are on screen now; the pictures of those that left wait among the off-screen ones.
+    std::vector<bool> held;
+    FPictures.ShowOnly(keys, BitmapCapacity(), &held, APictures);
+    if (FDownloader) {
+        // A tile whose picture is held needs nothing from the downloader: asking would only hand
+        // back bytes that are already decoded (and on a pan step, for every tile on screen, cost
+        // a cache look-up each). The others are this view's requests, nearest the middle first.
+        FDownloader->BeginView();
+        for (int i = 0; i < result.size(); ++i) {
+            if (held[size_t(i)])
+                continue;
+            TVisibleTile &vt = result[i];
+            QByteArray data;
+            if (FDownloader->Request(vt.Tile, FSource, vt.Priority, data)) {
+                vt.Data = data;
+                vt.Loaded = true;
+            }
+        }
+    }
     return result;
 }
 
 void TMapViewport::RefreshTiles()
 {
     const QVector<TVisibleTile> tiles = GetVisibleTiles();
-    QMutexLocker lock(&FBitmapLock);
-    ++FFrame;
     for (const TVisibleTile &t : tiles)
         if (t.Loaded)
             DecodeTile(t.Tile, t.Data);
-    TrimBitmapCache();
 }
 
 void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
 {
     if (ABytes.isEmpty())
         return;
-    QMutexLocker lock(&FBitmapLock);
     const quint64 key = BitmapKey(ATile);
-    auto it = FBitmapCache.find(key);
-    if (it != FBitmapCache.end()) {
-        // A pan step hands back the same bytes of every tile on screen: keep the picture.
-        const QByteArray &held = it->Bytes;
-        if (held.size() == ABytes.size()
-            && (held.constData() == ABytes.constData() || held == ABytes)) {
-            it->LastUsed = FFrame;
-            return;
-        }
-    }
-    QImage picture = QImage::fromData(ABytes);   // PNG or JPEG, told apart by content
+    // The same bytes handed back again (from the cache or by a repeated answer): keep the picture.
+    if (FPictures.HoldsBytes(key, ABytes))
+        return;
+    QImage picture = DecodeTilePicture(ABytes);
     ++FDecodeCount;
-    if (picture.isNull())
-        return;   // undecodable: the cache stays as it was
-    // One pixel format for every tile, the one the raster painter blits fastest; a picture with
-    // an alpha channel whose pixels are all opaque is drawn as an opaque one.
-    const QImage::Format want = picture.hasAlphaChannel() && !isOpaque(picture) ? QImage::Format_ARGB32_Premultiplied
-                                                                                : QImage::Format_RGB32;
-    if (picture.format() != want)
-        picture.convertTo(want);
-    TBitmapEntry entry;
-    entry.Picture = std::move(picture);
-    entry.Bytes = ABytes;
-    entry.LastUsed = FFrame;
-    FBitmapCache.insert(key, std::move(entry));
+    if (picture.isNull()) {
+        // Bytes that are no whole picture (cut, or left by a version that let cut tiles in) would
+        // stay in the tile cache for good, decoded again on every paint and keeping the tile from
+        // being downloaded again: they are forgotten and the tile is asked for again (a placeholder
+        // until it arrives; in cache-only mode, for good).
+        if (FDownloader && FDownloader->Cache()) {
+            try {
+                FDownloader->Cache()->Invalidate(ATile, FSource.CacheDir);
+                QByteArray again;
+                FDownloader->Request(ATile, FSource, 0, again);
+            } catch (const EMapEngineError &) {
+                // a file that cannot be deleted: the next paint tries again
+            }
+        }
+        return;
+    }
+    FPictures.Put(key, std::move(picture), ABytes);
 }
 
 int TMapViewport::BitmapCapacity() const
@@ -205,43 +197,21 @@ int TMapViewport::BitmapCapacity() const
     return std::max(kMinBitmapCapacity, kScreensKept * FLastVisibleCount);
 }
 
-void TMapViewport::TrimBitmapCache()
-{
-    QMutexLocker lock(&FBitmapLock);
-    const int capacity = BitmapCapacity();
-    while (FBitmapCache.size() > capacity) {
-        auto oldest = FBitmapCache.end();
-        for (auto it = FBitmapCache.begin(); it != FBitmapCache.end(); ++it)
-            if (oldest == FBitmapCache.end() || it->LastUsed < oldest->LastUsed)
-                oldest = it;
-        // Pictures used in the current frame are on screen: never drop those.
-        if (oldest == FBitmapCache.end() || oldest->LastUsed >= FFrame)
-            break;
-        FBitmapCache.erase(oldest);
-    }
-}
-
 void TMapViewport::ClearBitmapCache()
 {
-    {
-        QMutexLocker lock(&FBitmapLock);
-        FBitmapCache.clear();
-    }
+    FPictures.Clear();
     if (FDownloader)
         FDownloader->ClearQueue();
 }
 
 int TMapViewport::BitmapCount() const
 {
-    QMutexLocker lock(&FBitmapLock);
-    return FBitmapCache.size();
+    return FPictures.Count();
 }
 
 bool TMapViewport::HasBitmap(const TTileCoord &ATile) const
 {
-    QMutexLocker lock(&FBitmapLock);
-    auto it = FBitmapCache.constFind(BitmapKey(ATile));
-    return it != FBitmapCache.constEnd() && !it->Picture.isNull();
+    return FPictures.Has(BitmapKey(ATile));
 }
 
 void TMapViewport::TileArrived(const TTileCoord &ATile, const QByteArray &AData)
@@ -251,14 +221,21 @@ void TMapViewport::TileArrived(const TTileCoord &ATile, const QByteArray &AData)
 
 void TMapViewport::TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QString &ACacheDir)
 {
+    TileArrivedFrom(ATile, AData, QImage(), ACacheDir);
+}
+
+void TMapViewport::TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QImage &APicture,
+                                   const QString &ACacheDir)
+{
     // Tiles of another zoom or of the previous source are already in the tile cache under their
     // own source; drawing them here would put the wrong map on screen.
     if (ATile.Z != FState.Zoom || ACacheDir != FSource.CacheDir)
         return;
-    {
-        QMutexLocker lock(&FBitmapLock);
+    if (APicture.isNull()) {
         DecodeTile(ATile, AData);
-        TrimBitmapCache();
+    } else if (!AData.isEmpty() && !FPictures.HoldsBytes(BitmapKey(ATile), AData)) {
+        FPictures.Put(BitmapKey(ATile), APicture, AData);
+        ++FDecodeCount;   // decoded by the worker, once
     }
     Invalidate();
 }
@@ -277,30 +254,35 @@ void TMapViewport::Render(QPainter &ACanvas)
     ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
     ACanvas.setRenderHint(QPainter::Antialiasing, false);
 
-    const QVector<TVisibleTile> tiles = GetVisibleTiles();
+    // The pictures are shared with the cache for this paint, which runs without its lock.
+    std::vector<QImage> pictures;
+    const QVector<TVisibleTile> tiles = visibleTiles(&pictures);
+    // Bytes the tile cache handed back for tiles without a picture are decoded before drawing,
+    // so they show in this paint (a pan step has decoded them already, in RefreshTiles).
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].Loaded) {
+            DecodeTile(tiles[i].Tile, tiles[i].Data);
+            pictures[size_t(i)] = FPictures.Pictures({BitmapKey(tiles[i].Tile)}).front();
+        }
+    }
     {
-        QMutexLocker lock(&FBitmapLock);
-        ++FFrame;
         // Which picture goes where. Opaque pictures and placeholders hide the background, so the
         // light-grey ground is filled only where neither lies (outside the world, mostly): the
         // picture is the same as filling the whole screen first, at a fraction of the cost.
         struct Cell {
-            const TVisibleTile *Tile;
             const QImage *Picture;
             QRect Whole;   // the picture's pixels on screen
         };
         QVarLengthArray<Cell, 128> cells;
         QRect grid;          // all tile cells together (they form one rectangle)
         bool opaque = true;  // every cell hides what lies under it
-        for (const TVisibleTile &t : tiles) {
-            auto it = FBitmapCache.find(BitmapKey(t.Tile));
-            const QImage *pic = (it != FBitmapCache.end() && !it->Picture.isNull()) ? &it->Picture : nullptr;
-            if (pic)
-                it->LastUsed = FFrame;
+        for (int i = 0; i < tiles.size(); ++i) {
+            const TVisibleTile &t = tiles[i];
+            const QImage *pic = pictures[size_t(i)].isNull() ? nullptr : &pictures[size_t(i)];
             // Whole pixels: neighbouring tiles lie exactly 256 apart and meet without seams.
             const QRect whole(QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))),
                               QSize(int(kTileSize), int(kTileSize)));
-            cells.append({&t, pic, whole});
+            cells.append({pic, whole});
             grid |= whole;
             if (pic && pic->hasAlphaChannel())
                 opaque = false;
@@ -327,11 +309,8 @@ void TMapViewport::Render(QPainter &ACanvas)
                 ACanvas.setPen(placeholderPen);
                 ACanvas.setBrush(Qt::NoBrush);
                 ACanvas.drawRect(QRectF(c.Whole));
-                if (c.Tile->Loaded && !c.Tile->Data.isEmpty())
-                    DecodeTile(c.Tile->Tile, c.Tile->Data);   // drawn on the next paint
             }
         }
-        TrimBitmapCache();
     }
 
     if (FShowHillshade)

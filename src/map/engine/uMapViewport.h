@@ -5,12 +5,11 @@
 #include "MapProjection.h"
 #include "uGeoMath.h"
 #include "uTileDownloader.h"
+#include "uTilePicture.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QImage>
 #include <QPointF>
-#include <QRecursiveMutex>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -72,7 +71,8 @@ public:
     void SetHillshade(bool AVisible, double AOpacity);
     void Resize(double AWidth, double AHeight);
 
-    // Tiles.
+    // Tiles. Each call is a new view for the downloader: it asks for every tile of the view
+    // that has no picture, and requests of earlier views for tiles not asked for again are dropped.
     QVector<TVisibleTile> GetVisibleTiles();
     void RefreshTiles();
     void ClearBitmapCache();
@@ -100,35 +100,34 @@ public:
     int BitmapCount() const;
     bool HasBitmap(const TTileCoord &ATile) const;
     int BitmapCapacity() const;
+    const TTilePictureCache &Pictures() const { return FPictures; }
+    // Pictures decoded for this view: here from cached bytes, or by the downloader's workers for
+    // the tiles they hand over (each tile's bytes are decoded once, wherever that happens).
     qint64 DecodeCount() const { return FDecodeCount; }
 
     // Scale bar choice: the length in metres and the bar in pixels for the current view.
     double ScaleBarMeters(double *ABarPixels = nullptr) const;
     static QString ScaleBarText(double AMeters);
 
-    // Downloader handlers (user-interface thread).
+    // Downloader handlers (user-interface thread). The bytes alone are decoded here; with the
+    // picture the downloader decoded from them, they are stored as they are.
     void TileArrived(const TTileCoord &ATile, const QByteArray &AData);
     void TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QString &ASourceDir);
+    void TileArrivedFrom(const TTileCoord &ATile, const QByteArray &AData, const QImage &APicture,
+                         const QString &ASourceDir);
     void TileFailed(const TTileCoord &ATile, const QString &AError);
 
 private:
-    struct TBitmapEntry {
-        QImage Picture;
-        QByteArray Bytes;     // what it was decoded from: the same bytes are never decoded twice
-        quint64 LastUsed = 0; // frame stamp of the last draw or decode
-    };
-
+    // GetVisibleTiles; with APictures, also the pictures of the tiles, taken in the same look.
+    QVector<TVisibleTile> visibleTiles(std::vector<QImage> *APictures);
     void DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes);
     void RenderHillshade(QPainter &ACanvas);
-    void TrimBitmapCache();
     void Invalidate();
 
     TViewportState FState;
     TTileDownloader *FDownloader;
     TMapSource FSource;
-    QHash<quint64, TBitmapEntry> FBitmapCache;
-    mutable QRecursiveMutex FBitmapLock;
-    quint64 FFrame = 0;
+    TTilePictureCache FPictures;
     int FLastVisibleCount = 0;
     qint64 FDecodeCount = 0;
 

@@ -3,12 +3,12 @@
 #include "AppPaths.h"
 #include "AtomicFile.h"
 #include "MapErrors.h"
-#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------------------------
@@ -235,32 +235,44 @@ int64_t TDiskTileCache::CacheSizeBytes() const
 
 void TDiskTileCache::TrimToSize(int32_t AMaxMB)
 {
+    namespace fs = std::filesystem;
     const int64_t limit = int64_t(AMaxMB) * 1048576;
-    int64_t total = CacheSizeBytes();
-    if (total <= limit)
-        return;
-
-    struct FileItem {
-        QString path;
-        qint64 mtime;
-        qint64 size;
+    struct TFileItem {
+        fs::path Path;
+        fs::file_time_type Written;
+        int64_t Size;
     };
     std::lock_guard guard(FLock);
-    std::vector<FileItem> files;
-    QDirIterator it(FCacheDir, {QStringLiteral("*.tile")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        files.push_back({info.filePath(), info.lastModified().toMSecsSinceEpoch(), info.size()});
+    // One walk reads each tile's size and write time. The times are only compared with each
+    // other, so they stay in the file system's own clock: no conversion to any time zone.
+    std::vector<TFileItem> files;
+    int64_t total = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(fs::path(FCacheDir.toStdU16String()), fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry &e = *it;
+        std::error_code fileError;
+        if (!e.is_regular_file(fileError) || e.path().extension() != ".tile")
+            continue;
+        const auto size = e.file_size(fileError);
+        if (fileError)
+            continue;
+        const auto written = e.last_write_time(fileError);
+        if (fileError)
+            continue;
+        files.push_back({e.path(), written, int64_t(size)});
+        total += int64_t(size);
     }
+    if (total <= limit)
+        return;
     // oldest write first; files with equal times keep their listing order
     std::stable_sort(files.begin(), files.end(),
-                     [](const FileItem &a, const FileItem &b) { return a.mtime < b.mtime; });
-    for (const FileItem &f : files) {
+                     [](const TFileItem &a, const TFileItem &b) { return a.Written < b.Written; });
+    for (const TFileItem &f : files) {
         if (total <= limit)
             break;
-        total -= f.size;
-        QFile::remove(f.path);
+        total -= f.Size;
+        fs::remove(f.Path, ec);
     }
 }
 

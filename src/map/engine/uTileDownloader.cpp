@@ -1,10 +1,9 @@
 #include "uTileDownloader.h"
 #include "ServiceUrls.h"
 #include "ThreadHandoff.h"
-#include <QBuffer>
+#include "uTilePicture.h"
 #include <QElapsedTimer>
-#include <QImage>
-#include <QImageReader>
+#include <chrono>
 
 // ---------------------------------------------------------------------------------------------
 // Sources
@@ -74,18 +73,6 @@ QMap<TMapSourceType, TMapSource> buildTable()
     return table;
 }
 
-// Whether the bytes are a whole picture in a format the map can draw.
-bool decodesAsImage(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QImage img = reader.read();
-    return !img.isNull();
-}
-
 } // namespace
 
 const QMap<TMapSourceType, TMapSource> &MapSourceTable()
@@ -134,29 +121,108 @@ TMapSource MakeCustomSource(const QString &AName, const QString &AURLTemplate, i
 // ---------------------------------------------------------------------------------------------
 // Queue
 
-bool TTileRequestQueue::Push(const TTileRequest &AItem)
+bool TTileRequestQueue::renew(const QString &AKey, int32_t APriority)
 {
-    std::unique_lock guard(FLock);
-    FNotFull.wait(guard, [this] { return FShutdown || int(FItems.size()) < FCapacity; });
-    if (FShutdown)
+    if (FRunning.contains(AKey))
+        return true;   // on its way: the answer serves this view too
+    auto it = FWaiting.find(AKey);
+    if (it == FWaiting.end())
         return false;
-    FItems.push_back(AItem);
-    FNotEmpty.notify_one();
+    it->Request.View = FView;
+    it->Request.Priority = APriority;
     return true;
+}
+
+bool TTileRequestQueue::Renew(const TTileRequest &AItem)
+{
+    const QString key = AItem.Tile.ToKey();
+    std::lock_guard guard(FLock);
+    return !FShutdown && renew(key, AItem.Priority);
+}
+
+TTileRequestQueue::PushResult TTileRequestQueue::Push(const TTileRequest &AItem)
+{
+    const QString key = AItem.Tile.ToKey();
+    std::lock_guard guard(FLock);
+    if (FShutdown)
+        return puShutdown;
+    if (renew(key, AItem.Priority))
+        return puPending;
+    if (FWaiting.size() >= FCapacity) {
+        auto oldest = FWaiting.begin();
+        for (auto w = FWaiting.begin(); w != FWaiting.end(); ++w)
+            if (w->Request.View < oldest->Request.View
+                || (w->Request.View == oldest->Request.View && w->Seq < oldest->Seq))
+                oldest = w;
+        if (oldest != FWaiting.end()) {
+            FWaiting.erase(oldest);
+            ++FDropped;
+        }
+    }
+    TWaiting w;
+    w.Request = AItem;
+    w.Request.View = FView;
+    w.Request.Generation = FGeneration;
+    w.Seq = ++FSeq;
+    FWaiting.insert(key, std::move(w));
+    FNotEmpty.notify_one();
+    return puQueued;
 }
 
 TTileRequestQueue::PopResult TTileRequestQueue::Pop(TTileRequest &AItem, int ATimeoutMs)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
     std::unique_lock guard(FLock);
-    FNotEmpty.wait_for(guard, std::chrono::milliseconds(ATimeoutMs), [this] { return FShutdown || !FItems.empty(); });
-    if (FShutdown)
-        return prShutdown;
-    if (FItems.empty())
-        return prTimeout;
-    AItem = std::move(FItems.front());
-    FItems.pop_front();
-    FNotFull.notify_one();
-    return prOk;
+    for (;;) {
+        if (!FNotEmpty.wait_until(guard, deadline, [this] { return FShutdown || !FWaiting.isEmpty(); }))
+            return prTimeout;
+        if (FShutdown)
+            return prShutdown;
+        // Requests no view since the newest asked for: their tiles left the view (a view asks for
+        // every tile it shows that has no picture yet). Dropped before a worker sends them.
+        for (auto w = FWaiting.begin(); w != FWaiting.end();) {
+            if (w->Request.View != FView) {
+                w = FWaiting.erase(w);
+                ++FDropped;
+            } else {
+                ++w;
+            }
+        }
+        if (FWaiting.isEmpty())
+            continue;
+        auto best = FWaiting.begin();
+        for (auto w = FWaiting.begin(); w != FWaiting.end(); ++w)
+            if (w->Request.Priority != best->Request.Priority ? w->Request.Priority < best->Request.Priority
+                                                              : w->Seq < best->Seq)
+                best = w;
+        AItem = std::move(best->Request);
+        FRunning.insert(best.key());
+        FWaiting.erase(best);
+        return prOk;
+    }
+}
+
+void TTileRequestQueue::Done(const TTileRequest &AItem)
+{
+    std::lock_guard guard(FLock);
+    // A request of an older generation no longer owns the key: Clear forgot it, and the same
+    // tile may have been queued again since.
+    if (AItem.Generation == FGeneration)
+        FRunning.remove(AItem.Tile.ToKey());
+}
+
+quint64 TTileRequestQueue::NewView()
+{
+    std::lock_guard guard(FLock);
+    return ++FView;
+}
+
+void TTileRequestQueue::Clear()
+{
+    std::lock_guard guard(FLock);
+    ++FGeneration;
+    FWaiting.clear();
+    FRunning.clear();
 }
 
 void TTileRequestQueue::Shutdown()
@@ -164,23 +230,45 @@ void TTileRequestQueue::Shutdown()
     std::lock_guard guard(FLock);
     FShutdown = true;
     FNotEmpty.notify_all();
-    FNotFull.notify_all();
 }
 
 int TTileRequestQueue::Count() const
 {
     std::lock_guard guard(FLock);
-    return int(FItems.size());
+    return int(FWaiting.size());
+}
+
+int TTileRequestQueue::PendingCount() const
+{
+    std::lock_guard guard(FLock);
+    return int(FWaiting.size() + FRunning.size());
+}
+
+int TTileRequestQueue::DroppedCount() const
+{
+    std::lock_guard guard(FLock);
+    return FDropped;
+}
+
+int32_t TTileRequestQueue::Generation() const
+{
+    std::lock_guard guard(FLock);
+    return FGeneration;
+}
+
+quint64 TTileRequestQueue::View() const
+{
+    std::lock_guard guard(FLock);
+    return FView;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Worker
 
-TDownloadWorker::TDownloadWorker(TTileRequestQueue *AQueue, TTileCacheManager *ACache,
-                                 const std::atomic<int32_t> *AGeneration, ReadyHandler AOnReady,
+TDownloadWorker::TDownloadWorker(TTileRequestQueue *AQueue, TTileCacheManager *ACache, ReadyHandler AOnReady,
                                  ErrorHandler AOnError, HttpClient::Timeouts ATimeouts)
-    : FQueue(AQueue), FCache(ACache), FGeneration(AGeneration), FOnReady(std::move(AOnReady)),
-      FOnError(std::move(AOnError)), FTimeouts(ATimeouts)
+    : FQueue(AQueue), FCache(ACache), FOnReady(std::move(AOnReady)), FOnError(std::move(AOnError)),
+      FTimeouts(ATimeouts)
 {
 }
 
@@ -210,8 +298,6 @@ void TDownloadWorker::loop()
             break;
         if (popped != TTileRequestQueue::prOk)
             continue;
-        if (req.Generation != FGeneration->load())
-            continue;   // queued before the last ClearQueue: dropped without a word
 
         const HttpResponse r = http.get(QUrl(BuildTileURL(req.Source, req.Tile)));
         if (r.cancelled || FTerminated)
@@ -223,10 +309,13 @@ void TDownloadWorker::loop()
         if (!r.answered()) {
             FOnError(req, r.error);
         } else if (r.status == 200 && !r.body.isEmpty()) {
-            if (decodesAsImage(r.body)) {
+            // The one decode of the tile: it proves the bytes are a whole picture before they are
+            // cached, and the picture goes to the requester with them.
+            const QImage picture = DecodeTilePicture(r.body);
+            if (!picture.isNull()) {
                 if (FCache)
                     FCache->Put(req.Tile, req.Source.CacheDir, r.body);
-                FOnReady(req, r.body);
+                FOnReady(req, r.body, picture);
             } else {
                 FOnError(req, QStringLiteral("HTTP 200: сервер прислал не изображение (%1 байт)").arg(r.body.size()));
             }
@@ -247,8 +336,8 @@ TTileDownloader::TTileDownloader(TTileCacheManager *ACache, int AWorkerCount, Ht
 {
     for (int i = 0; i < AWorkerCount; ++i) {
         auto w = std::make_unique<TDownloadWorker>(
-            &FQueue, FCache, &FGeneration,
-            [this](const TTileRequest &r, const QByteArray &d) { DoTileReady(r, d); },
+            &FQueue, FCache,
+            [this](const TTileRequest &r, const QByteArray &d, const QImage &p) { DoTileReady(r, d, p); },
             [this](const TTileRequest &r, const QString &e) { DoTileError(r, e); }, ATimeouts);
         w->start();
         FWorkers.push_back(std::move(w));
@@ -271,43 +360,30 @@ TTileDownloader::~TTileDownloader()
 bool TTileDownloader::Request(const TTileCoord &ATile, const TMapSource &ASource, int32_t APriority, QByteArray &AData)
 {
     AData = QByteArray();
+    TTileRequest req;
+    req.Tile = ATile;
+    req.Source = ASource;
+    req.Priority = APriority;
+    // A tile on its way is only renewed for this view, without a cache look-up: a view asks for
+    // every tile it lacks on each paint, and a miss in the disk layer costs a file-system call.
+    if (FCacheMode != cmCacheOnly && FQueue.Renew(req))
+        return false;
     if (FCacheMode != cmInternetOnly && FCache && FCache->TryGet(ATile, ASource.CacheDir, AData))
         return true;
     if (FCacheMode == cmCacheOnly)
         return false;
-
-    TTileRequest req;
-    {
-        std::lock_guard guard(FPendLock);
-        const QString key = ATile.ToKey();
-        if (FPending.contains(key))
-            return false;
-        FPending.insert(key, true);
-        req.Generation = FGeneration.load();
-    }
-    req.Tile = ATile;
-    req.Source = ASource;
-    req.Priority = APriority;
     FQueue.Push(req);
     return false;
 }
 
 void TTileDownloader::ClearQueue()
 {
-    std::lock_guard guard(FPendLock);
-    FGeneration.fetch_add(1);
-    FPending.clear();
+    FQueue.Clear();
 }
 
-int TTileDownloader::PendingCount() const
+void TTileDownloader::DoTileReady(const TTileRequest &AReq, const QByteArray &AData, const QImage &APicture)
 {
-    std::lock_guard guard(FPendLock);
-    return int(FPending.size());
-}
-
-void TTileDownloader::DoTileReady(const TTileRequest &AReq, const QByteArray &AData)
-{
-    postTo(FResults, [this, AReq, AData] { HandleTileReady(AReq, AData); });
+    postTo(FResults, [this, AReq, AData, APicture] { HandleTileReady(AReq, AData, APicture); });
 }
 
 void TTileDownloader::DoTileError(const TTileRequest &AReq, const QString &AMessage)
@@ -315,25 +391,16 @@ void TTileDownloader::DoTileError(const TTileRequest &AReq, const QString &AMess
     postTo(FResults, [this, AReq, AMessage] { HandleTileError(AReq, AMessage); });
 }
 
-void TTileDownloader::ReleasePending(const TTileRequest &AReq)
+void TTileDownloader::HandleTileReady(const TTileRequest &AReq, const QByteArray &AData, const QImage &APicture)
 {
-    std::lock_guard guard(FPendLock);
-    // A request of an older generation no longer owns the key: ClearQueue forgot it, and the
-    // same tile may have been queued again since.
-    if (AReq.Generation == FGeneration.load())
-        FPending.remove(AReq.Tile.ToKey());
-}
-
-void TTileDownloader::HandleTileReady(const TTileRequest &AReq, const QByteArray &AData)
-{
-    ReleasePending(AReq);
+    FQueue.Done(AReq);
     if (OnTileReady)
-        OnTileReady(AReq.Tile, AData, AReq.Source.CacheDir);
+        OnTileReady(AReq.Tile, AData, APicture, AReq.Source.CacheDir);
 }
 
 void TTileDownloader::HandleTileError(const TTileRequest &AReq, const QString &AMessage)
 {
-    ReleasePending(AReq);
+    FQueue.Done(AReq);
     if (OnTileError)
         OnTileError(AReq.Tile, AMessage);
 }

@@ -46,10 +46,12 @@ struct ControlRig {
     }
 };
 
-bool near(const TGeoPoint &a, const TGeoPoint &b, double eps = 1e-9)
-{
-    return std::abs(a.Lat - b.Lat) < eps && std::abs(a.Lon - b.Lon) < eps;
-}
+// Both coordinates of a point within eps degrees (a failure prints the values).
+#define COMPARE_GEO_NEAR(actual, expected, eps)                \
+    do {                                                       \
+        KV_COMPARE_NEAR((actual).Lat, (expected).Lat, (eps));  \
+        KV_COMPARE_NEAR((actual).Lon, (expected).Lon, (eps));  \
+    } while (false)
 
 // A tile server on loopback answering "/<z>/<x>/<y>.png" with the test tiles of the given
 // colour scheme. The tiles are made beforehand on this thread; the server only hands them out.
@@ -151,16 +153,16 @@ void TestMapControl::mouseClickDragAndLongPress()
     QCOMPARE(rig.zoomEvents, 0);
     QCOMPARE(rig.centreEvents, 0);   // dragging with the mouse raises no event
     if (taps)   // a click is where the button came up
-        QVERIFY(near(rig.lastTap, underRelease));
+        COMPARE_GEO_NEAR(rig.lastTap, underRelease, 1e-9);
     if (menus)
-        QVERIFY(near(rig.lastMenu, underRelease));
+        COMPARE_GEO_NEAR(rig.lastMenu, underRelease, 1e-9);
     if (centreShift.isNull()) {
-        QVERIFY(near(rig.ctl.Center(), centre));
+        COMPARE_GEO_NEAR(rig.ctl.Center(), centre, 1e-9);
     } else {
         // the point that was under the press is now under the release point
         const QPointF p = rig.ctl.Viewport()->GeoToScreen(underPointer);
-        QVERIFY2(std::abs(p.x() - (at + centreShift).x()) < 1e-6 && std::abs(p.y() - (at + centreShift).y()) < 1e-6,
-                 qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        KV_COMPARE_NEAR(p.x(), (at + centreShift).x(), 1e-6);
+        KV_COMPARE_NEAR(p.y(), (at + centreShift).y(), 1e-6);
     }
     QVERIFY(!rig.ctl.Viewport()->IsPanning());
 }
@@ -189,7 +191,7 @@ void TestMapControl::doubleClick()
     if (isDouble) {
         QCOMPARE(rig.taps, 1);                     // the first click was a single click
         QCOMPARE(rig.ctl.Zoom(), zoom + 1);
-        QVERIFY(near(rig.ctl.Center(), secondGeo));
+        COMPARE_GEO_NEAR(rig.ctl.Center(), secondGeo, 1e-9);
         QCOMPARE(rig.zoomEvents, 0);               // no event for a mouse double click
     } else {
         QCOMPARE(rig.taps, 2);
@@ -206,7 +208,7 @@ void TestMapControl::rightButtonDoesNothing()
     rig.clock += 900;
     QTest::mouseRelease(&rig.ctl, Qt::RightButton, {}, QPoint(200, 200));
     QCOMPARE(rig.taps + rig.menus, 0);
-    QVERIFY(near(rig.ctl.Center(), centre));
+    COMPARE_GEO_NEAR(rig.ctl.Center(), centre, 1e-9);
 }
 
 void TestMapControl::wheel_data()
@@ -280,7 +282,8 @@ void TestMapControl::gestures()
     rig.ctl.GesturePan(Qt::GestureFinished, QPointF(180, 160));
     QCOMPARE(rig.centreEvents, 4);
     const QPointF now = rig.ctl.Viewport()->GeoToScreen(grabbed);
-    QVERIFY(std::abs(now.x() - 180) < 1e-6 && std::abs(now.y() - 160) < 1e-6);
+    KV_COMPARE_NEAR(now.x(), 180, 1e-6);
+    KV_COMPARE_NEAR(now.y(), 160, 1e-6);
     QVERIFY(!rig.ctl.Viewport()->IsPanning());
     // long tap: only at its end
     const TGeoPoint held = rig.ctl.Viewport()->ScreenToGeo(QPointF(300, 400));
@@ -288,14 +291,14 @@ void TestMapControl::gestures()
     QCOMPARE(rig.menus, 0);
     rig.ctl.GestureLongTap(Qt::GestureFinished, QPointF(300, 400));
     QCOMPARE(rig.menus, 1);
-    QVERIFY(near(rig.lastMenu, held));
-    QVERIFY(near(rig.ctl.LongTapPoint(), held));
+    COMPARE_GEO_NEAR(rig.lastMenu, held, 1e-9);
+    COMPARE_GEO_NEAR(rig.ctl.LongTapPoint(), held, 1e-9);
     // double tap: zoom in on the tapped point, with a zoom event
     const TGeoPoint tapped = rig.ctl.Viewport()->ScreenToGeo(QPointF(50, 60));
     rig.zoomEvents = 0;
     rig.ctl.GestureDoubleTap(QPointF(50, 60));
     QCOMPARE(rig.ctl.Zoom(), 11);
-    QVERIFY(near(rig.ctl.Center(), tapped));
+    COMPARE_GEO_NEAR(rig.ctl.Center(), tapped, 1e-9);
     QCOMPARE(rig.zoomEvents, 1);
     QCOMPARE(rig.lastZoom, 11);
 }
@@ -315,7 +318,7 @@ void TestMapControl::touchDoubleTapZoomsOnce()
     }
     QTRY_COMPARE(rig.zoomEvents, 1);
     QCOMPARE(rig.ctl.Zoom(), 11);
-    QVERIFY(near(rig.ctl.Center(), geo, 1e-6));
+    COMPARE_GEO_NEAR(rig.ctl.Center(), geo, 1e-6);
     QTest::qWait(50);
     QCOMPARE(rig.ctl.Zoom(), 11);
 }
@@ -391,6 +394,14 @@ void TestMapControl::tilesOfThePreviousSourceAreNotDrawn()
     ServiceUrls::setBase(ServiceUrls::TileOsm, osm.http.baseUrl());
     ServiceUrls::setBase(ServiceUrls::TileOpenTopoMap, topo.http.baseUrl());
     rig.ctl.SetCacheMode(cmCacheThenInternet);
+    // the arrivals of the old source, counted on their way to the viewport
+    QSet<QString> osmArrived;
+    const TTileReadyEvent toViewport = rig.ctl.Downloader()->OnTileReady;
+    rig.ctl.Downloader()->OnTileReady = [&](const TTileCoord &t, const QByteArray &d, const QImage &p, const QString &dir) {
+        if (dir == QStringLiteral("osm_standard"))
+            osmArrived.insert(t.ToKey());
+        toViewport(t, d, p, dir);
+    };
     rig.ctl.Viewport()->RefreshTiles();                       // OSM requests go out
     QTRY_VERIFY(osm.http.requestCount() >= 1);                 // and some are on their way
     rig.ctl.SetMapSource(MapSourceTable().value(mstTopoOSM));
@@ -406,10 +417,10 @@ void TestMapControl::tilesOfThePreviousSourceAreNotDrawn()
         return osmCached.size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(countOsmCached() >= 1, 10000);
-    QTest::qWait(100);   // their ready calls have run
+    QTRY_VERIFY(osmArrived.size() >= countOsmCached());   // and handed to the viewport
     // ... but the map of the new source holds no picture of them (the new source's own
     // answers take 2.5 s)
-    QVERIFY(topo.http.requestCount() >= 1);
+    QTRY_VERIFY(topo.http.requestCount() >= 1);   // its downloads are under way
     for (const TTileCoord &t : osmCached)
         QVERIFY2(!rig.ctl.Viewport()->HasBitmap(t), qPrintable(t.ToKey()));
     const QImage shot = rig.ctl.grab().toImage();
@@ -527,7 +538,7 @@ void TestMapControl::waypointModeAndOverlay()
     rig.click(at);
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first()->Name(), QStringLiteral("WP-1"));
-    QVERIFY(near(added.first()->Position(), geo));
+    COMPARE_GEO_NEAR(added.first()->Position(), geo, 1e-9);
     QCOMPARE(rig.ctl.WaypointMgr()->Waypoints().size(), 1);
     QCOMPARE(rig.taps, 0);
     // the marker is drawn in the waypoint's colour; its label only from zoom 13

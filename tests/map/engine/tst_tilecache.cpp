@@ -270,15 +270,20 @@ void TestTileCache::diskRootCannotBeCreated()
 
 void TestTileCache::trimToSize_data()
 {
-    // eight tiles of 256 KiB (2 MiB in all) written at the given minutes; equal minutes share a time
+    // eight tiles of 256 KiB (2 MiB in all) written at the given steps of stepMs; equal steps
+    // share a time
     QTest::addColumn<QList<int>>("minutes");
     QTest::addColumn<int>("limitMB");
     QTest::addColumn<int>("kept");
-    QTest::newRow("limit above total deletes nothing") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 3 << 8;
-    QTest::newRow("limit equal to total deletes nothing") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 2 << 8;
-    QTest::newRow("limit 1 MiB keeps the four youngest") << QList<int>{8, 3, 5, 1, 7, 2, 6, 4} << 1 << 4;
-    QTest::newRow("equal times") << QList<int>{5, 5, 5, 1, 9, 9, 5, 5} << 1 << 4;
-    QTest::newRow("limit 0 deletes every tile") << QList<int>{3, 1, 2, 3, 1, 2, 3, 1} << 0 << 0;
+    QTest::addColumn<int>("stepMs");
+    QTest::newRow("limit above total deletes nothing") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 3 << 8 << 60000;
+    QTest::newRow("limit equal to total deletes nothing") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 2 << 8 << 60000;
+    QTest::newRow("limit 1 MiB keeps the four youngest") << QList<int>{8, 3, 5, 1, 7, 2, 6, 4} << 1 << 4 << 60000;
+    QTest::newRow("equal times") << QList<int>{5, 5, 5, 1, 9, 9, 5, 5} << 1 << 4 << 60000;
+    QTest::newRow("limit 0 deletes every tile") << QList<int>{3, 1, 2, 3, 1, 2, 3, 1} << 0 << 0 << 60000;
+    // times a millisecond apart are told apart, and weeks apart across clock changes
+    QTest::newRow("a millisecond apart") << QList<int>{8, 3, 5, 1, 7, 2, 6, 4} << 1 << 4 << 1;
+    QTest::newRow("weeks apart") << QList<int>{8, 3, 5, 1, 7, 2, 6, 4} << 1 << 4 << 20 * 86400 * 1000;
 }
 
 void TestTileCache::trimToSize()
@@ -286,16 +291,17 @@ void TestTileCache::trimToSize()
     QFETCH(QList<int>, minutes);
     QFETCH(int, limitMB);
     QFETCH(int, kept);
+    QFETCH(int, stepMs);
     QTemporaryDir tmp;
     TDiskTileCache disk(tmp.path());
-    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const QDateTime base = QDateTime::currentDateTime().addDays(-400);
     QHash<QString, int> age;
     for (int i = 0; i < minutes.size(); ++i) {
         const QString key = QString("src/%1/%2/%3").arg(i % 3).arg(i).arg(i * 7);
         disk.Put(key, QByteArray(262144, char('a' + i)));
         QFile f(disk.KeyToPath(key));
         QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.setFileTime(base.addSecs(60 * minutes[i]), QFileDevice::FileModificationTime));
+        QVERIFY(f.setFileTime(base.addMSecs(qint64(stepMs) * minutes[i]), QFileDevice::FileModificationTime));
         age.insert(QDir(tmp.path()).relativeFilePath(disk.KeyToPath(key)), minutes[i]);
     }
     disk.TrimToSize(limitMB);

@@ -14,6 +14,7 @@ namespace {
 struct Arrival {
     TTileCoord tile;
     QByteArray data;
+    QImage picture;
     QString sourceDir;
 };
 
@@ -37,8 +38,8 @@ struct Rig {
         cache.AddLayer(mem);
         cache.AddLayer(disk);
         dl = std::make_unique<TTileDownloader>(&cache, workers, t);
-        dl->OnTileReady = [this](const TTileCoord &tile, const QByteArray &d, const QString &src) {
-            ready.append({tile, d, src});
+        dl->OnTileReady = [this](const TTileCoord &tile, const QByteArray &d, const QImage &p, const QString &src) {
+            ready.append({tile, d, p, src});
         };
         dl->OnTileError = [this](const TTileCoord &tile, const QString &e) { failed.append({tile, e}); };
     }
@@ -54,6 +55,42 @@ QString tilePath(const QString &kind, const TTileCoord &t)
     return QString("/%1/%2/%3/%4").arg(kind).arg(t.Z).arg(t.X).arg(t.Y);
 }
 
+TTileRequest request(int x, int priority = 0)
+{
+    TTileRequest r;
+    r.Tile = TTileCoord::Create(x, 0, 10);
+    r.Priority = priority;
+    return r;
+}
+
+// The columns of the tiles the queue hands out, until it has none.
+QList<int> drain(TTileRequestQueue &q)
+{
+    QList<int> out;
+    TTileRequest r;
+    while (q.Pop(r, 0) == TTileRequestQueue::prOk) {
+        out << r.Tile.X;
+        q.Done(r);
+    }
+    return out;
+}
+
+// Serves "/cut<kind>/..." as the built-in "/<kind>/..." tile cut to its first half: the body of
+// an answer whose connection broke off, sent with a matching length.
+void routeCutTiles(TestHttpServer &srv)
+{
+    for (const QString &kind : {QStringLiteral("png"), QStringLiteral("jpg")}) {
+        srv.route("/cut" + kind + "/", [kind](const TestHttpServer::Request &r) {
+            TestHttpServer::Response resp;
+            const QString path = "/" + kind + r.path.mid(4 + kind.size());
+            const QByteArray whole = kind == "png" ? TestHttpServer::pngTile(path) : TestHttpServer::jpgTile(path);
+            resp.contentType = kind == "png" ? "image/png" : "image/jpeg";
+            resp.body = whole.left(whole.size() / 2);
+            return resp;
+        });
+    }
+}
+
 } // namespace
 
 class TestTileDownloader : public QObject
@@ -66,12 +103,17 @@ private slots:
     void buildTileUrl();
     void customSourceDir_data();
     void customSourceDir();
-    void queueIsBoundedFifo();
+    void queueServesNewestViewFirst();
+    void queueDropsWhatLeftTheViewAndFreesItsKey();
+    void fullQueueDropsItsOldestAndNeverWaits();
+    void queueKeepsATakenKeyUntilAnswered();
     void downloadStoresAndReports_data();
     void downloadStoresAndReports();
     void builtInSourceReachesLoopback();
     void workerPausesBetweenRequests();
     void sameTileIsQueuedOnce();
+    void tilesOfTheNewestViewAreFetchedFirst();
+    void requestingNeverWaitsOnAFullQueue();
     void clearQueueDropsOlderRequests();
     void cacheModes_data();
     void cacheModes();
@@ -170,42 +212,105 @@ void TestTileDownloader::customSourceDir()
              QDir(tmp.filePath("root")).absoluteFilePath(s.CacheDir + "/3/1"));
 }
 
-void TestTileDownloader::queueIsBoundedFifo()
+void TestTileDownloader::queueServesNewestViewFirst()
 {
-    TTileRequestQueue q(512);
-    for (int i = 0; i < 512; ++i) {
-        TTileRequest r;
-        r.Tile = TTileCoord::Create(i, 0, 10);
-        r.Priority = 512 - i;   // priority never reorders
-        QVERIFY(q.Push(r));
-    }
-    std::atomic_bool pushed{false};
-    std::thread t([&] {
-        TTileRequest r;
-        r.Tile = TTileCoord::Create(9999, 0, 10);
-        q.Push(r);
-        pushed = true;
-    });
-    QThread::msleep(150);
-    QVERIFY(!pushed);   // full: the push waits
-    TTileRequest out;
-    QCOMPARE(q.Pop(out, 100), TTileRequestQueue::prOk);
-    QCOMPARE(out.Tile.X, 0);
-    t.join();
-    QVERIFY(pushed);
-    for (int i = 1; i < 512; ++i) {
-        QCOMPARE(q.Pop(out, 100), TTileRequestQueue::prOk);
-        QCOMPARE(out.Tile.X, i);
-    }
-    QCOMPARE(q.Pop(out, 100), TTileRequestQueue::prOk);
-    QCOMPARE(out.Tile.X, 9999);
+    TTileRequestQueue q(16);
+    // one view: nearest the middle first, equals in the order they came
+    QCOMPARE(q.Push(request(1, 2)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Push(request(2, 0)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Push(request(3, 1)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Push(request(4, 0)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Push(request(2, 5)), TTileRequestQueue::puPending);   // asked again: still one request
+    QCOMPARE(q.Count(), 4);
+    QCOMPARE(drain(q), (QList<int>{4, 3, 1, 2}));   // 2 took its new priority
+    // a newer view goes before an older one whatever the priorities; what the newer view asks
+    // for again moves with it
+    for (int x = 10; x < 13; ++x)
+        q.Push(request(x, 0));
+    q.NewView();
+    q.Push(request(20, 3));
+    q.Push(request(11, 4));
+    q.Push(request(21, 1));
+    TTileRequest r;
+    QCOMPARE(q.Pop(r, 0), TTileRequestQueue::prOk);
+    QCOMPARE(r.Tile.X, 21);
+    QCOMPARE(r.View, q.View());
+    q.Done(r);
+    QCOMPARE(drain(q), (QList<int>{20, 11}));   // 10 and 12 were not asked for again
+    QCOMPARE(q.DroppedCount(), 2);
+    // Pop waits for a request, up to its time-out, and ends on shutdown
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(q.Pop(out, 200), TTileRequestQueue::prTimeout);
+    QCOMPARE(q.Pop(r, 200), TTileRequestQueue::prTimeout);
     QVERIFY(timer.elapsed() >= 150);
     q.Shutdown();
-    QCOMPARE(q.Pop(out, 5000), TTileRequestQueue::prShutdown);
-    QVERIFY(!q.Push(out));
+    QCOMPARE(q.Pop(r, 5000), TTileRequestQueue::prShutdown);
+    QCOMPARE(q.Push(request(1)), TTileRequestQueue::puShutdown);
+}
+
+void TestTileDownloader::queueDropsWhatLeftTheViewAndFreesItsKey()
+{
+    TTileRequestQueue q(16);
+    for (int x = 0; x < 5; ++x)
+        q.Push(request(x));
+    QCOMPARE(q.PendingCount(), 5);
+    q.NewView();   // the view moved on: it asks for tile 3 only (renewing, as the downloader does)
+    QVERIFY(q.Renew(request(3)));
+    QVERIFY(!q.Renew(request(9)));   // not pending: renewing queues nothing
+    QCOMPARE(q.Count(), 5);
+    TTileRequest r;
+    QCOMPARE(q.Pop(r, 0), TTileRequestQueue::prOk);
+    QCOMPARE(r.Tile.X, 3);
+    // the others were dropped when the worker took its request, and their keys freed with them
+    QCOMPARE(q.Count(), 0);
+    QCOMPARE(q.PendingCount(), 1);   // tile 3, being downloaded
+    QCOMPARE(q.DroppedCount(), 4);
+    QCOMPARE(q.Push(request(0)), TTileRequestQueue::puQueued);   // the tile can be asked for again
+    QCOMPARE(q.Push(request(3)), TTileRequestQueue::puPending);
+    QCOMPARE(q.PendingCount(), 2);
+}
+
+void TestTileDownloader::fullQueueDropsItsOldestAndNeverWaits()
+{
+    TTileRequestQueue q(4);
+    for (int x = 0; x < 4; ++x)
+        q.Push(request(x));
+    q.NewView();
+    q.Push(request(2));   // now of the newest view: older than none
+    // full: each push returns at once and drops the oldest waiting request, older views first
+    QCOMPARE(q.Push(request(4)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Push(request(5)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.Count(), 4);
+    QCOMPARE(q.DroppedCount(), 2);
+    QCOMPARE(q.PendingCount(), 4);
+    // 0 and 1 went; their keys are free, so 0 is queued again (pushing out 3, the last of the old view)
+    QCOMPARE(q.Push(request(0)), TTileRequestQueue::puQueued);
+    QCOMPARE(q.DroppedCount(), 3);
+    QCOMPARE(drain(q), (QList<int>{2, 4, 5, 0}));
+}
+
+void TestTileDownloader::queueKeepsATakenKeyUntilAnswered()
+{
+    TTileRequestQueue q(8);
+    q.Push(request(7));
+    TTileRequest taken;
+    QCOMPARE(q.Pop(taken, 0), TTileRequestQueue::prOk);
+    q.NewView();   // a view that moved on does not drop what is being downloaded
+    QCOMPARE(q.Push(request(7)), TTileRequestQueue::puPending);
+    QCOMPARE(q.PendingCount(), 1);
+    q.Done(taken);
+    QCOMPARE(q.PendingCount(), 0);
+    QCOMPARE(q.Push(request(7)), TTileRequestQueue::puQueued);
+    // after Clear, the answer of a request taken before does not free the key queued since
+    QCOMPARE(q.Pop(taken, 0), TTileRequestQueue::prOk);
+    const int32_t generation = q.Generation();
+    q.Clear();
+    QCOMPARE(q.Generation(), generation + 1);
+    QCOMPARE(q.PendingCount(), 0);
+    QCOMPARE(q.Push(request(7)), TTileRequestQueue::puQueued);
+    q.Done(taken);
+    QCOMPARE(q.PendingCount(), 1);
+    QCOMPARE(q.Push(request(7)), TTileRequestQueue::puPending);
 }
 
 void TestTileDownloader::downloadStoresAndReports_data()
@@ -232,6 +337,9 @@ void TestTileDownloader::downloadStoresAndReports()
     QCOMPARE(rig.ready[0].tile, t);
     QCOMPARE(rig.ready[0].data, expected);
     QCOMPARE(rig.ready[0].sourceDir, src.CacheDir);
+    // the worker's decode comes with the bytes, ready to draw
+    QCOMPARE(rig.ready[0].picture.format(), QImage::Format_RGB32);
+    QCOMPARE(rig.ready[0].picture, QImage::fromData(expected).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(rig.dl->PendingCount(), 0);
     QCOMPARE(srv.lastHeader("user-agent"), QByteArray("Kelvora/1.0"));
     QVERIFY(rig.failed.isEmpty());
@@ -302,6 +410,67 @@ void TestTileDownloader::sameTileIsQueuedOnce()
     QVERIFY(!rig.dl->Request(t, b, 0, d));
     QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size(), 2, 5000);
     QCOMPARE(rig.ready[1].sourceDir, b.CacheDir);
+}
+
+// One worker, held by a slow first answer while two views ask: the newest view's tiles are
+// fetched nearest its middle first, the tiles only the older view asked for are never fetched,
+// and their keys are free again.
+void TestTileDownloader::tilesOfTheNewestViewAreFetchedFirst()
+{
+    TestHttpServer srv;
+    srv.setDelayMs(300);
+    Rig rig(1);
+    const TMapSource src = loopSource(srv, "png");
+    auto tile = [](int x) { return TTileCoord::Create(x, 0, 6); };
+    QByteArray d;
+    rig.dl->BeginView();
+    QVERIFY(!rig.dl->Request(tile(0), src, 0, d));
+    QTRY_COMPARE_WITH_TIMEOUT(srv.requestCount(), 1, 3000);   // the only worker is busy with it
+    srv.setDelayMs(0);
+    for (int x = 1; x <= 4; ++x)
+        rig.dl->Request(tile(x), src, x, d);
+    rig.dl->BeginView();   // the map moved: tiles 3 and 4 are still in view, 5 and 6 came in
+    rig.dl->Request(tile(6), src, 0, d);
+    rig.dl->Request(tile(4), src, 2, d);
+    rig.dl->Request(tile(3), src, 3, d);
+    rig.dl->Request(tile(5), src, 1, d);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size(), 5, 5000);
+    QCOMPARE(srv.paths(), (QStringList{tilePath("png", tile(0)), tilePath("png", tile(6)), tilePath("png", tile(5)),
+                                       tilePath("png", tile(4)), tilePath("png", tile(3))}));
+    QCOMPARE(rig.dl->DroppedCount(), 2);
+    QCOMPARE(rig.dl->PendingCount(), 0);
+    // tile 1 left the view unfetched: asked for again, it is fetched
+    QVERIFY(!rig.dl->Request(tile(1), src, 0, d));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size(), 6, 5000);
+    QCOMPARE(rig.ready.last().tile, tile(1));
+    QVERIFY(rig.failed.isEmpty());
+}
+
+// A view asks for more tiles than the queue holds while the only worker is held up: asking
+// returns every time, the oldest requests give way and their tiles can be asked for again.
+void TestTileDownloader::requestingNeverWaitsOnAFullQueue()
+{
+    TestHttpServer srv;
+    srv.setDelayMs(400);
+    Rig rig(1);
+    const TMapSource src = loopSource(srv, "png");
+    QByteArray d;
+    QVERIFY(!rig.dl->Request(TTileCoord::Create(0, 1, 12), src, 0, d));
+    QTRY_COMPARE_WITH_TIMEOUT(srv.requestCount(), 1, 3000);
+    const int extra = 40;
+    for (int x = 0; x < TTileDownloader::kQueueCapacity + extra; ++x)
+        QVERIFY(!rig.dl->Request(TTileCoord::Create(x, 0, 12), src, 0, d));
+    QCOMPARE(rig.dl->QueuedCount(), TTileDownloader::kQueueCapacity);
+    QCOMPARE(rig.dl->DroppedCount(), extra);
+    QCOMPARE(rig.dl->PendingCount(), TTileDownloader::kQueueCapacity + 1);
+    // the first asked for went; the last is still waiting
+    QVERIFY(!rig.dl->Request(TTileCoord::Create(TTileDownloader::kQueueCapacity + extra - 1, 0, 12), src, 0, d));
+    QCOMPARE(rig.dl->DroppedCount(), extra);
+    QVERIFY(!rig.dl->Request(TTileCoord::Create(0, 0, 12), src, 0, d));
+    QCOMPARE(rig.dl->DroppedCount(), extra + 1);
+    QCOMPARE(rig.dl->QueuedCount(), TTileDownloader::kQueueCapacity);
+    rig.dl->ClearQueue();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.ready.size(), 1, 5000);   // the one under way still arrives
 }
 
 void TestTileDownloader::clearQueueDropsOlderRequests()
@@ -385,6 +554,8 @@ void TestTileDownloader::errorsAreReportedAndNotCached_data()
     QTest::newRow("500") << "500" << false << "HTTP 500: Internal Server Error";
     QTest::newRow("empty 200") << "empty" << false << "HTTP 200: OK";
     QTest::newRow("garbage 200") << "garbage" << false << "HTTP 200: сервер прислал не изображение";
+    QTest::newRow("png cut in half") << "cutpng" << false << "HTTP 200: сервер прислал не изображение";
+    QTest::newRow("jpeg cut in half") << "cutjpg" << false << "HTTP 200: сервер прислал не изображение";
     QTest::newRow("stalled answer") << "stall" << false << "Сервер не ответил за 0.4 с";
     QTest::newRow("connection refused") << "png" << true << "Сервер отклонил соединение";
 }
@@ -395,6 +566,7 @@ void TestTileDownloader::errorsAreReportedAndNotCached()
     QFETCH(bool, refused);
     QFETCH(QString, error);
     TestHttpServer srv;
+    routeCutTiles(srv);
     Rig rig(1, {2000, 400});
     const TMapSource src = refused
                                ? MakeCustomSource("x", QString("http://127.0.0.1:%1/png/{z}/{x}/{y}").arg(TestHttpServer::closedPort()), 0, 19)

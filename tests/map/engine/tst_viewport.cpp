@@ -1,10 +1,12 @@
 #include "TestSupport.h"
 #include "MapTestTiles.h"
+#include "TestHttpServer.h"
 #include "uMapViewport.h"
 #include "uTileCache.h"
 #include "uTileDownloader.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -51,6 +53,13 @@ struct ViewportRig {
     QString sourceDir() const { return viewport->GetMapSource().CacheDir; }
 };
 
+QImage solid(QColor c)
+{
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
 class TestViewport : public QObject
 {
     Q_OBJECT
@@ -73,7 +82,14 @@ private slots:
     void arrivalsOfOtherZoomOrSourceAreNotDrawn();
     void panDoesNotDecodeAgain();
     void picturesStayBoundedWhilePanning();
+    void pictureCacheKeepsTheScreenAndDropsTheLongestAway();
+    void decodeTilePicture_data();
+    void decodeTilePicture();
+    void droppedPicturesAreDecodedInto();
+    void undecodableBytesLeavePlaceholder_data();
     void undecodableBytesLeavePlaceholder();
+    void cutTileInTheCacheIsFetchedAgain();
+    void tilesThatLeftTheViewAreNotFetched();
 };
 
 void TestViewport::projectionRoundTrip_data()
@@ -102,15 +118,16 @@ void TestViewport::projectionRoundTrip()
     rig.viewport->SetZoom(zoom);
     // the centre is the middle of the 800 × 600 screen
     const QPointF c = rig.viewport->GeoToScreen(TGeoPoint::Create(lat, lon));
-    QVERIFY(std::abs(c.x() - 400) < 1e-6 && std::abs(c.y() - 300) < 1e-6);
+    KV_COMPARE_NEAR(c.x(), 400, 1e-6);
+    KV_COMPARE_NEAR(c.y(), 300, 1e-6);
     // screen → geo → screen returns to the same pixel, also at zoom 19
     const TGeoPoint g = rig.viewport->ScreenToGeo(QPointF(sx, sy));
     const QPointF back = rig.viewport->GeoToScreen(g);
-    QVERIFY2(std::abs(back.x() - sx) < 1e-4 && std::abs(back.y() - sy) < 1e-4,
-             qPrintable(QStringLiteral("%1,%2").arg(back.x()).arg(back.y())));
+    KV_COMPARE_NEAR(back.x(), sx, 1e-4);
+    KV_COMPARE_NEAR(back.y(), sy, 1e-4);
     // one tile width to the right is 360 / 2^zoom degrees of longitude
     const TGeoPoint right = rig.viewport->ScreenToGeo(QPointF(400 + 256, 300));
-    QVERIFY(std::abs(right.Lon - (lon + 360.0 / (1 << zoom))) < 1e-9);
+    KV_COMPARE_NEAR(right.Lon, lon + 360.0 / (1 << zoom), 1e-9);
 }
 
 void TestViewport::neighbouringTilesMeetAtHighZoom()
@@ -126,12 +143,13 @@ void TestViewport::neighbouringTilesMeetAtHighZoom()
         if (a.Tile.Y != b.Tile.Y)
             continue;
         QCOMPARE(b.Tile.X, a.Tile.X + 1);
-        QVERIFY(std::abs(b.DestRect.left() - a.DestRect.right()) < 1e-6);
+        KV_COMPARE_NEAR(b.DestRect.left(), a.DestRect.right(), 1e-6);
     }
     // a tile's corner is where GeoToScreen puts the tile's north-west corner
     const TVisibleTile &t = tiles[tiles.size() / 2];
     const QPointF corner = rig.viewport->GeoToScreen(TileToGeo(t.Tile));
-    QVERIFY(std::abs(corner.x() - t.DestRect.x()) < 1e-3 && std::abs(corner.y() - t.DestRect.y()) < 1e-3);
+    KV_COMPARE_NEAR(corner.x(), t.DestRect.x(), 1e-3);
+    KV_COMPARE_NEAR(corner.y(), t.DestRect.y(), 1e-3);
 }
 
 void TestViewport::visibleTiles_data()
@@ -226,16 +244,16 @@ void TestViewport::panMovesFromTheStart()
     rig.viewport->StartPan(QPointF(100, 100));
     rig.viewport->UpdatePan(QPointF(180, 140));     // an intermediate step
     rig.viewport->UpdatePan(QPointF(356, 100));     // 256 px to the right of the start
-    QVERIFY(std::abs(rig.viewport->Center().Lon - (30.0 - 360.0 / 256)) < 1e-9);
-    QVERIFY(std::abs(rig.viewport->Center().Lat - 50.0) < 1e-9);
+    KV_COMPARE_NEAR(rig.viewport->Center().Lon, 30.0 - 360.0 / 256, 1e-9);
+    KV_COMPARE_NEAR(rig.viewport->Center().Lat, 50.0, 1e-9);
     rig.viewport->EndPan();
     rig.viewport->UpdatePan(QPointF(0, 0));         // not panning: ignored
-    QVERIFY(std::abs(rig.viewport->Center().Lon - (30.0 - 360.0 / 256)) < 1e-9);
+    KV_COMPARE_NEAR(rig.viewport->Center().Lon, 30.0 - 360.0 / 256, 1e-9);
     // dragging across the date line wraps the longitude
     rig.viewport->SetCenter(TGeoPoint::Create(0, 179.0));
     rig.viewport->StartPan(QPointF(0, 0));
     rig.viewport->UpdatePan(QPointF(-256, 0));
-    QVERIFY(std::abs(rig.viewport->Center().Lon - (179.0 + 360.0 / 256 - 360.0)) < 1e-9);
+    KV_COMPARE_NEAR(rig.viewport->Center().Lon, 179.0 + 360.0 / 256 - 360.0, 1e-9);
 }
 
 void TestViewport::panStopsAtMercatorLimit()
@@ -302,7 +320,7 @@ void TestViewport::scaleBar()
     rig.viewport->SetZoom(zoom);
     double bar = 0;
     QCOMPARE(rig.viewport->ScaleBarMeters(&bar), meters);
-    QVERIFY2(std::abs(bar - pixels) < 0.01, qPrintable(QString::number(bar)));
+    KV_COMPARE_NEAR(bar, pixels, 0.01);
     QVERIFY(bar <= 120);
     QCOMPARE(TMapViewport::ScaleBarText(meters), text);
 }
@@ -316,8 +334,7 @@ void TestViewport::renderDrawsTilesPlaceholdersAndBackground()
     // only tile (1, 1) is in the cache
     const TTileCoord known = TTileCoord::Create(1, 1, 2);
     rig.cache.Put(known, rig.sourceDir(), MapTestTiles::png(known));
-    rig.render();                       // the first paint finds the bytes and decodes them
-    const QImage img = rig.render();
+    const QImage img = rig.render();    // the paint finds the bytes, decodes and draws them
     QVERIFY(rig.viewport->HasBitmap(known));
     const QRectF r = rig.viewport->TileScreenRect(known);
     QCOMPARE(img.pixel((r.center() + QPointF(40, 40)).toPoint()), MapTestTiles::colour(known).rgb());
@@ -342,8 +359,8 @@ void TestViewport::renderVeilAndAttribution()
     rig.viewport->SetHillshade(true, 0.5);
     const QImage veiled = rig.render();
     const QColor a = plain.pixelColor(mid), b = veiled.pixelColor(mid);
-    QVERIFY2(std::abs(b.red() - a.red() / 2) <= 2 && std::abs(b.green() - a.green() / 2) <= 2,
-             qPrintable(QStringLiteral("%1 → %2").arg(a.name(), b.name())));
+    KV_COMPARE_NEAR(b.red(), a.red() / 2, 2);
+    KV_COMPARE_NEAR(b.green(), a.green() / 2, 2);
     rig.viewport->SetHillshade(false, 7);
     QCOMPARE(rig.viewport->HillshadeOpacity(), 1.0);
 
@@ -387,6 +404,17 @@ void TestViewport::arrivalsOfOtherZoomOrSourceAreNotDrawn()
     rig.viewport->TileArrivedFrom(here, bytes, rig.sourceDir());
     QCOMPARE(rig.invalidations, before + 1);
     QVERIFY(rig.viewport->HasBitmap(here));
+    QCOMPARE(rig.viewport->DecodeCount(), 1);
+    // from the downloader the picture comes decoded: it is stored as it is, the same bytes again
+    // change nothing
+    const TTileCoord next = TTileCoord::Create(here.X + 1, here.Y, 6);
+    const QByteArray nextBytes = MapTestTiles::png(next);
+    const QImage picture = DecodeTilePicture(nextBytes);
+    rig.viewport->TileArrivedFrom(next, nextBytes, picture, rig.sourceDir());
+    QCOMPARE(rig.invalidations, before + 2);
+    QCOMPARE(rig.viewport->Pictures().Pictures({TMapViewport::BitmapKey(next)}).front().constBits(), picture.constBits());
+    rig.viewport->TileArrivedFrom(next, QByteArray(nextBytes.constData(), nextBytes.size()), rig.sourceDir());
+    QCOMPARE(rig.viewport->DecodeCount(), 2);
 }
 
 void TestViewport::panDoesNotDecodeAgain()
@@ -445,17 +473,200 @@ void TestViewport::picturesStayBoundedWhilePanning()
         QVERIFY(rig.viewport->HasBitmap(t.Tile));
 }
 
+void TestViewport::undecodableBytesLeavePlaceholder_data()
+{
+    // bytes in the tile cache that are no whole picture: drawn as a placeholder, never as a
+    // picture with a grey or missing part
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray png = MapTestTiles::png(TTileCoord::Create(1, 2, 4));
+    const QByteArray jpg = MapTestTiles::encode(MapTestTiles::image(TTileCoord::Create(1, 2, 4)), "JPEG");
+    QTest::newRow("html") << QByteArray("<html>not a tile</html>");
+    QTest::newRow("png cut in half") << png.left(png.size() / 2);
+    QTest::newRow("png without its end chunk") << png.left(png.size() - 12);
+    QTest::newRow("jpeg cut in half") << jpg.left(jpg.size() / 2);
+    QTest::newRow("jpeg without its end marker") << jpg.left(jpg.size() - 2);
+}
+
 void TestViewport::undecodableBytesLeavePlaceholder()
 {
+    QFETCH(QByteArray, bytes);
     ViewportRig rig;
     rig.viewport->Resize(410, 650);
     rig.viewport->SetZoom(4);
     const TTileCoord here = GeoToTile(rig.viewport->Center(), 4);
-    rig.cache.Put(here, rig.sourceDir(), QByteArray("<html>not a tile</html>"));
+    rig.cache.Put(here, rig.sourceDir(), bytes);
     rig.render();
     const QImage img = rig.render();
     QVERIFY(!rig.viewport->HasBitmap(here));
     QCOMPARE(img.pixelColor(rig.viewport->TileScreenRect(here).center().toPoint()), QColor(0xF5, 0xF5, 0xF5));
+    // and the bytes are gone from the tile cache: not decoded on every paint, not kept for good
+    QByteArray left;
+    QVERIFY(!rig.cache.TryGet(here, rig.sourceDir(), left));
+    QCOMPARE(rig.viewport->DecodeCount(), 1);
+}
+
+// A cut tile in the disk cache (left there by a version that let one in) is not there for good:
+// the map downloads the tile again and draws it.
+void TestViewport::cutTileInTheCacheIsFetchedAgain()
+{
+    TestHttpServer srv;
+    QTemporaryDir dir;
+    auto disk = std::make_shared<TDiskTileCache>(dir.path());
+    ViewportRig rig(false);
+    rig.cache.AddLayer(disk);
+    rig.viewport->Resize(410, 650);
+    const TMapSource src = MakeCustomSource(QStringLiteral("loop"), srv.url(QStringLiteral("/jpg/{z}/{x}/{y}")), 0, 19);
+    const TTileCoord here = GeoToTile(rig.viewport->Center(), 11);
+    const QString path = QStringLiteral("/jpg/%1/%2/%3").arg(here.Z).arg(here.X).arg(here.Y);
+    const QByteArray whole = TestHttpServer::jpgTile(path);
+    disk->Put(TTileCacheManager::MakeKey(here, src.CacheDir), whole.left(whole.size() / 2));
+    rig.viewport->SetMapSource(src);
+    rig.viewport->SetZoom(11);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.viewport->HasBitmap(here), 10000);
+    QCOMPARE(srv.requestCount(path), 1);
+    QByteArray cached;
+    QVERIFY(disk->TryGet(TTileCacheManager::MakeKey(here, src.CacheDir), cached));
+    QCOMPARE(cached, whole);
+}
+
+void TestViewport::pictureCacheKeepsTheScreenAndDropsTheLongestAway()
+{
+    TPictureStock::Shared().Clear();
+    TTilePictureCache cache;
+    auto put = [&cache](quint64 key) { cache.Put(key, solid(QColor::fromHsv(int(key * 40 % 360), 200, 200)), QByteArray::number(key)); };
+    cache.ShowOnly({1, 2, 3}, 4);
+    for (quint64 k : {1, 2, 3})
+        put(k);
+    QCOMPARE(cache.OffScreenCount(), 0);
+    cache.ShowOnly({4, 5}, 4);   // 1, 2 and 3 leave the screen, in that order
+    QCOMPARE(cache.DropOrder(), (std::vector<quint64>{1, 2, 3}));
+    put(4);
+    put(5);   // five pictures, room for four: the one away longest goes
+    QVERIFY(!cache.Has(1));
+    QCOMPARE(cache.Count(), 4);
+    QCOMPARE(TPictureStock::Shared().Count(), 1);   // its buffer waits for the next decode
+    // 2 comes back on screen and is kept whatever happens; 4 and 5 leave after 3
+    std::vector<bool> held;
+    cache.ShowOnly({2, 6}, 4, &held);
+    QCOMPARE(held, (std::vector<bool>{true, false}));
+    QCOMPARE(cache.DropOrder(), (std::vector<quint64>{3, 4, 5}));
+    put(6);
+    QCOMPARE(cache.DropOrder(), (std::vector<quint64>{4, 5}));
+    QVERIFY(cache.Has(2) && cache.Has(6) && !cache.Has(3));
+    // replacing a picture off screen makes it the newest there
+    put(4);
+    QCOMPARE(cache.DropOrder(), (std::vector<quint64>{5, 4}));
+    // with no room at all only what is off screen goes
+    cache.ShowOnly({2, 6, 7}, 0);
+    QCOMPARE(cache.Count(), 2);
+    QVERIFY(cache.Has(2) && cache.Has(6));
+    QVERIFY(cache.HoldsBytes(2, QByteArray::number(2)));
+    QVERIFY(!cache.HoldsBytes(2, QByteArray::number(3)));
+    cache.Clear();
+    QCOMPARE(cache.Count(), 0);
+    QCOMPARE(TPictureStock::Shared().Count(), 7);   // all it let go: 1, 3, both pictures of 4, 5, 2 and 6
+}
+
+void TestViewport::decodeTilePicture_data()
+{
+    // Every tile decodes to RGB32 when all its pixels are opaque and to premultiplied ARGB32
+    // otherwise, with the pixels Qt's own conversion gives.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    const QImage rgb = MapTestTiles::image(TTileCoord::Create(3, 4, 5));
+    QImage translucent = rgb.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 256; y += 2)
+        for (int x = 0; x < 256; x += 3)
+            translucent.setPixelColor(x, y, QColor(x, y, 90, (x + y) % 256));
+    QTest::newRow("png") << MapTestTiles::encode(rgb) << int(QImage::Format_RGB32);
+    QTest::newRow("png with an opaque alpha channel") << MapTestTiles::encode(rgb.convertToFormat(QImage::Format_ARGB32))
+                                                     << int(QImage::Format_RGB32);
+    QTest::newRow("png with see-through pixels") << MapTestTiles::encode(translucent) << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("palette png") << MapTestTiles::encode(rgb.convertToFormat(QImage::Format_Indexed8)) << int(QImage::Format_RGB32);
+    QTest::newRow("palette png with see-through entries")
+        << MapTestTiles::encode(translucent.convertToFormat(QImage::Format_Indexed8)) << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("jpeg") << MapTestTiles::encode(rgb, "JPEG") << int(QImage::Format_RGB32);
+    QTest::newRow("grey jpeg") << MapTestTiles::encode(rgb.convertToFormat(QImage::Format_Grayscale8), "JPEG")
+                               << int(QImage::Format_RGB32);
+    // some encoders and servers pad a whole JPEG after its end marker; decoders accept it
+    QTest::newRow("jpeg padded after its end marker") << MapTestTiles::encode(rgb, "JPEG") + QByteArray(16, '\0')
+                                                       << int(QImage::Format_RGB32);
+}
+
+void TestViewport::decodeTilePicture()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    const QImage expected = QImage::fromData(bytes).convertToFormat(QImage::Format(format));
+    QVERIFY(!expected.isNull());
+    for (bool fromStock : {false, true}) {
+        TPictureStock::Shared().Clear();
+        if (fromStock)   // a buffer left over from another picture, in the other format
+            TPictureStock::Shared().Give(solid(Qt::red).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        const QImage got = DecodeTilePicture(bytes);
+        QCOMPARE(int(got.format()), format);
+        QCOMPARE(got, expected);
+    }
+}
+
+// Pictures the viewport lets go are decoded into again: a view that replaces its tiles (a zoom
+// change here) allocates no new pictures while the stock has buffers.
+void TestViewport::droppedPicturesAreDecodedInto()
+{
+    TPictureStock::Shared().Clear();
+    ViewportRig rig;
+    rig.viewport->Resize(410, 650);
+    rig.viewport->SetZoom(9);
+    rig.fillAround(9, rig.sourceDir(), 4);
+    rig.fillAround(10, rig.sourceDir(), 5);
+    rig.viewport->RefreshTiles();
+    QSet<const uchar *> before;
+    for (const TVisibleTile &t : rig.viewport->GetVisibleTiles())
+        before.insert(rig.viewport->Pictures().Pictures({TMapViewport::BitmapKey(t.Tile)}).front().constBits());
+    const int shown = before.size();
+    QVERIFY(shown >= 20 && shown <= TPictureStock::kCapacity);
+    rig.viewport->SetZoom(10);   // drops every picture of zoom 9, then decodes those of zoom 10
+    const QVector<TVisibleTile> now = rig.viewport->GetVisibleTiles();
+    int reused = 0;
+    for (const TVisibleTile &t : now) {
+        QVERIFY(rig.viewport->HasBitmap(t.Tile));
+        reused += before.contains(rig.viewport->Pictures().Pictures({TMapViewport::BitmapKey(t.Tile)}).front().constBits());
+    }
+    QCOMPARE(reused, std::min(shown, int(now.size())));
+    const QImage img = rig.render();   // and they show the new tiles
+    const QPoint p(205, 300);
+    QCOMPARE(img.pixelColor(p), MapTestTiles::expectedPixel(*rig.viewport, MapTestTiles::tileAt(*rig.viewport, p), p));
+}
+
+// The viewport tells the downloader what it shows: a view dragged away before the only worker
+// got to its tiles has them dropped, and the new view is fetched nearest its middle first.
+void TestViewport::tilesThatLeftTheViewAreNotFetched()
+{
+    TestHttpServer srv;
+    srv.setDelayMs(300);
+    ViewportRig rig(false);
+    rig.viewport->Resize(410, 650);
+    rig.viewport->SetMapSource(MakeCustomSource(QStringLiteral("loop"), srv.url(QStringLiteral("/png/{z}/{x}/{y}")), 0, 19));
+    rig.viewport->SetZoom(12);
+    QTRY_COMPARE_WITH_TIMEOUT(srv.requestCount(), 1, 3000);   // the only worker is held by one tile
+    rig.viewport->StartPan(QPointF(0, 0));
+    rig.viewport->UpdatePan(QPointF(-256 * 20, 0));   // twenty tiles east: nothing of the first view is left
+    rig.viewport->EndPan();
+    srv.setDelayMs(0);
+    const QVector<TVisibleTile> second = rig.viewport->GetVisibleTiles();
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(second.cbegin(), second.cend(),
+                                         [&](const TVisibleTile &t) { return rig.viewport->HasBitmap(t.Tile); }),
+                             20000);
+    QCOMPARE(srv.requestCount(), 1 + second.size());
+    QCOMPARE(rig.downloader->PendingCount(), 0);
+    // after the one under way, the middle of the new view came first
+    const QStringList paths = srv.paths();
+    int middle = 0;
+    for (int i = 1; i < second.size(); ++i)
+        if (second[i].Priority < second[middle].Priority)
+            middle = i;
+    const TTileCoord m = second[middle].Tile;
+    QCOMPARE(paths.at(1), QStringLiteral("/png/%1/%2/%3").arg(m.Z).arg(m.X).arg(m.Y));
 }
 
 KV_TEST_MAIN(TestViewport)

@@ -26,9 +26,9 @@ public:
 double ReadNum(const QString &text, double def = 0.0);
 // True when the key is present and its text, trimmed, is not empty.
 bool HasValue(const Values &values, const QString &key);
-// The text of a key; a key the panel does not hold is an error of the solve step.
+// The text of a key; a key the panel does not hold is an error of the solve step: ECalcError.
 QString GetText(const Values &values, const QString &key);
-// ReadNum of the key's text (the key must be present).
+// ReadNum of the key's text; ECalcError when the key is missing.
 double GetNum(const Values &values, const QString &key, double def = 0.0);
 
 // ---- angles in mils (6000 to the circle) -------------------------------------------------------
@@ -128,6 +128,9 @@ void AddGunInputLines(TReport &r, const char *gunLine, const TGunInput &gun);
 void AddFiringPositionLines(TReport &r, const TPlanePoint &printedOp, double sight);
 
 // ---- routines ------------------------------------------------------------------------------
+// Each returns the whole report text (CR LF line breaks). A routine that cannot go on (a missing
+// key, a number that is not finite in some step, a value too large to print) throws ECalcError;
+// a dead end of the geometry is not an error but a one-line report (ShortReport).
 // Reconnaissance
 QString CalcRangefinder(const Values &v, const QString &name);
 QString CalcStopwatch(const Values &v, const QString &name);
@@ -160,7 +163,7 @@ QString CalcMeteoBulletinDMK(const Values &v, const QString &name);
 QString CalcMeteoBulletinRifle(const Values &v, const QString &name);
 
 // The dispatcher: the report of the task's routine in the catalogue (TaskCatalogue.h), or the
-// "in development" answer for an id without one.
+// "in development" answer for an id without one. The routine's ECalcError passes through.
 QString CalculateTask(const QString &taskId, const Values &v, const QString &name);
 // The answer for a task id without a routine.
 QString NotImplementedReport(const QString &taskId, const QString &name);

@@ -79,9 +79,11 @@ public:
     void StartTracking();
     void StopTracking();
     bool IsTracking() const;
+    // The recorded track as GPX; EMapEngineError when the file cannot be written.
     bool ExportTrackAsGPX(const QString &AFileName);
     TWaypoint *AddWaypoint(const TGeoPoint &APos, const QString &AName);
     void RemoveWaypoint(TWaypoint *AWaypoint);
+    // Waypoint files through uPlacemarks: EMapEngineError for a file that cannot be read or written.
     int LoadGPX(const QString &AFileName);
     void SaveWaypointsGPX(const QString &AFileName);
     void ClearMeasurePoints();

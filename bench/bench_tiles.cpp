@@ -229,8 +229,10 @@ int main(int argc, char **argv)
                  r.RealMs("BM_Floor_QHashLookup") * 1e3, "us");
         R::Ratio("disk TrimToSize vs list + stat the files", r.RealMs("BM_DiskTrimToSize"),
                  r.RealMs("BM_Floor_ListAndStat"), "ms");
-        R::Ratio("stable sort of the file times vs exchange sort", r.RealMs("BM_TrimSort_Stable"),
-                 r.RealMs("BM_TrimSort_Exchange"), "ms");
+        if (r.RealMs("BM_TrimSort_Stable") > 0 && r.RealMs("BM_TrimSort_Exchange") > 0)
+            std::printf("sorting the file times: stable sort %.2f ms, exchange sort %.1f ms (%.0fx slower)\n",
+                        r.RealMs("BM_TrimSort_Stable"), r.RealMs("BM_TrimSort_Exchange"),
+                        r.RealMs("BM_TrimSort_Exchange") / r.RealMs("BM_TrimSort_Stable"));
         const double rate = r.Counter("BM_DownloadLoopback", "tiles_per_s");
         if (rate > 0)
             std::printf("downloads, 4 workers, loopback: %.1f tiles/s of the 80/s the 50 ms pause allows: %.1f %%\n",

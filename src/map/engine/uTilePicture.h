@@ -13,7 +13,8 @@
 // The picture in the bytes of a tile, in one of the two formats the raster painter blits fastest:
 // RGB32 when every pixel is opaque, ARGB32_Premultiplied otherwise. A null image when the bytes
 // are not one whole picture: an unknown format, a broken stream, or a cut one (a PNG without its
-// end, a JPEG without its end marker; the JPEG decoder would fill the missing rows with grey).
+// end, a JPEG without an end marker after its last scan; the JPEG decoder would fill the missing
+// rows with grey).
 // Any thread may call it; the buffer comes from the picture stock when it has one.
 QImage DecodeTilePicture(const QByteArray &ABytes);
 

@@ -1,8 +1,10 @@
-// Renders the main menu and a task report into PNG files, as a user sees them at 410 × 650:
-//   render_windows <output folder> [style name]
+// Renders the main menu, the help window and the task window into PNG files, as a user sees them
+// at the design size 410 × 650 or at another size:
+//   render_windows <output folder> [style name or "-"] [width x height, e.g. 360x640]
 #include "AppStyles.h"
 #include "Numbers.h"
 #include "FAQ.h"
+#include "FormDesign.h"
 #include "doing.h"
 #include <QComboBox>
 #include "uInputBuilder.h"
@@ -29,17 +31,23 @@ int main(int argc, char *argv[])
     Numbers::setProcessFormat();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
-    if (argc > 2)
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
         AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
+    QSize size = kFormDesignSize;
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
 
     TMainForm menu;
-    menu.resize(410, 650);
+    menu.resize(size);
     menu.show();
     QApplication::processEvents();
     menu.grab().save(out + QStringLiteral("/main-menu.png"));
 
     Tfaqs help;
-    help.resize(410, 650);
+    help.resize(size);
     help.show();
     for (int topic : {12, 2}) {
         help.cbb1->setCurrentIndex(topic);
@@ -49,7 +57,7 @@ int main(int argc, char *argv[])
     help.close();
 
     Tdoings tasks;
-    tasks.resize(410, 650);
+    tasks.resize(size);
     tasks.show();
     for (const char *id : {"1R_Range", "2TG_Polar"}) {
         QTreeWidgetItem *item = tasks.FindItem(QString::fromUtf8(id));

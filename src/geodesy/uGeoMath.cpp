@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kDegToRad;
-}
-
 bool TGeoPoint::IsValid() const
 {
     return Lat >= -90.0 && Lat <= 90.0 && Lon >= -180.0 && Lon <= 180.0;
@@ -41,15 +36,15 @@ bool TGeoBounds::IsValid() const
 TTilePos GeoToTilePos(const TGeoPoint &APoint, int AZoom)
 {
     const double n = std::ldexp(1.0, AZoom);
-    const double phi = std::clamp(APoint.Lat, -kMercatorMaxLat, kMercatorMaxLat) * kDeg;
+    const double phi = std::clamp(APoint.Lat, -kMercatorMaxLat, kMercatorMaxLat) * kDegToRad;
     return TTilePos{(APoint.Lon + 180.0) / 360.0 * n,
-                    (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / kPi) / 2.0 * n};
+                    (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / std::numbers::pi) / 2.0 * n};
 }
 
 TGeoPoint TilePosToGeo(double AX, double AY, int AZoom)
 {
     const double n = std::ldexp(1.0, AZoom);
-    return TGeoPoint{std::atan(std::sinh(kPi * (1.0 - 2.0 * AY / n))) * 180.0 / kPi, AX / n * 360.0 - 180.0};
+    return TGeoPoint{std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * AY / n))) * 180.0 / std::numbers::pi, AX / n * 360.0 - 180.0};
 }
 
 TTileXY GeoToTileXY(const TGeoPoint &APoint, int AZoom)
@@ -95,10 +90,10 @@ double NormalizeLon(double ALon)
 
 double HaversineDistance(const TGeoPoint &P1, const TGeoPoint &P2)
 {
-    const double phi1 = P1.Lat * kDeg;
-    const double phi2 = P2.Lat * kDeg;
-    const double dPhi = (P2.Lat - P1.Lat) * kDeg;
-    const double dLambda = (P2.Lon - P1.Lon) * kDeg;
+    const double phi1 = P1.Lat * kDegToRad;
+    const double phi2 = P2.Lat * kDegToRad;
+    const double dPhi = (P2.Lat - P1.Lat) * kDegToRad;
+    const double dLambda = (P2.Lon - P1.Lon) * kDegToRad;
     const double s1 = std::sin(dPhi / 2.0);
     const double s2 = std::sin(dLambda / 2.0);
     const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
@@ -108,16 +103,16 @@ double HaversineDistance(const TGeoPoint &P1, const TGeoPoint &P2)
 TGeoPoint DestinationPoint(const TGeoPoint &AStart, double ADistance, double ABearing)
 {
     const double delta = ADistance / kEarthRadius;
-    const double theta = ABearing * kDeg;
-    const double phi1 = AStart.Lat * kDeg;
-    const double lambda1 = AStart.Lon * kDeg;
+    const double theta = ABearing * kDegToRad;
+    const double phi1 = AStart.Lat * kDegToRad;
+    const double lambda1 = AStart.Lon * kDegToRad;
     const double phi2 = std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(theta));
     const double lambda2 = lambda1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                                 std::cos(delta) - std::sin(phi1) * std::sin(phi2));
-    return TGeoPoint{phi2 / kDeg, lambda2 / kDeg};
+    return TGeoPoint{phi2 / kDegToRad, lambda2 / kDegToRad};
 }
 
 double MetersPerPixel(int AZoom, double ALat)
 {
-    return std::cos(ALat * kDeg) * kEarthCircumference / (double(int64_t(1) << AZoom) * 256.0);
+    return std::cos(ALat * kDegToRad) * kEarthCircumference / (double(int64_t(1) << AZoom) * 256.0);
 }

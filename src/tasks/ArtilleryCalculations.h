@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <numbers>
 #include <optional>
-#include <stdexcept>
 
 // Field key → text exactly as typed.
 using Values = QMap<QString, QString>;

@@ -8,11 +8,6 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-constexpr double EarthRadius = kEarthRadius;
-constexpr double Deg = kDegToRad;
-}
-
 TAreaMeasureTool::TAreaMeasureTool(int AMaxPoints) : FMaxPoints(AMaxPoints) {}
 
 void TAreaMeasureTool::Clear()
@@ -65,13 +60,13 @@ double TAreaMeasureTool::SphericalArea(const QList<TGeoPoint> &P)
     double excess = 0;
     for (int i = 0; i < n; ++i) {
         const TGeoPoint &a = P[i], &b = P[(i + 1) % n];
-        double dl = (b.Lon - a.Lon) * Deg;
+        double dl = (b.Lon - a.Lon) * kDegToRad;
         dl = std::remainder(dl, 2 * std::numbers::pi);   // the shorter way round, −π … π
-        const double t1 = std::tan(a.Lat * Deg / 2), t2 = std::tan(b.Lat * Deg / 2);
+        const double t1 = std::tan(a.Lat * kDegToRad / 2), t2 = std::tan(b.Lat * kDegToRad / 2);
         excess += 2 * std::atan2(std::tan(dl / 2) * (t1 + t2), 1 + t1 * t2);
     }
-    double area = std::fabs(excess) * EarthRadius * EarthRadius;
-    const double sphere = 4 * std::numbers::pi * EarthRadius * EarthRadius;
+    double area = std::fabs(excess) * kEarthRadius * kEarthRadius;
+    const double sphere = 4 * std::numbers::pi * kEarthRadius * kEarthRadius;
     if (!std::isfinite(area))
         return 0;
     area = std::fmod(area, sphere);

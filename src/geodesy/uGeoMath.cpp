@@ -44,7 +44,8 @@ TTilePos GeoToTilePos(const TGeoPoint &APoint, int AZoom)
 TGeoPoint TilePosToGeo(double AX, double AY, int AZoom)
 {
     const double n = std::ldexp(1.0, AZoom);
-    return TGeoPoint{std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * AY / n))) * 180.0 / std::numbers::pi, AX / n * 360.0 - 180.0};
+    const double lat = std::atan(std::sinh(std::numbers::pi * (1.0 - 2.0 * AY / n))) * 180.0 / std::numbers::pi;
+    return TGeoPoint{lat, AX / n * 360.0 - 180.0};
 }
 
 TTileXY GeoToTileXY(const TGeoPoint &APoint, int AZoom)

@@ -14,23 +14,28 @@ QString dmsError(const QString &text, const QString &what)
         .arg(text, what);
 }
 
-// A whole-number field: optional sign and digits only.
+// A whole-number field: optional sign and digits only, the whole field (a line break pasted at
+// its end is not a number either; "$" alone would let it through).
 int intField(const QString &field, const QString &text, const QString &fieldName)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (field.isEmpty())
         throw EConvertError(dmsError(text, QStringLiteral("нет цифр поля «%1»").arg(fieldName)));
     if (!re.match(field).hasMatch())
         throw EConvertError(dmsError(text, QStringLiteral("поле «%1» («%2») не является целым числом").arg(fieldName, field)));
     if (field.size() > 9)
         throw EConvertError(dmsError(text, QStringLiteral("слишком много цифр в поле «%1»").arg(fieldName)));
-    return field.toInt();
+    bool ok = false;
+    const int v = field.toInt(&ok);
+    if (!ok)
+        throw EConvertError(dmsError(text, QStringLiteral("поле «%1» («%2») не является целым числом").arg(fieldName, field)));
+    return v;
 }
 
 double realField(const QString &field, const QString &text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
     bool ok = false;
     double v = 0;
     if (re.match(field).hasMatch()) {

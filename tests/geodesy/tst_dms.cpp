@@ -19,6 +19,7 @@ private slots:
         QTest::newRow("Latin S") << "S535430" << -p;
         QTest::newRow("minus") << "-535430" << -p;
         QTest::newRow("blanks around") << "  535430 " << p;
+        QTest::newRow("line break after the text") << "535430\r\n" << p;
         QTest::newRow("comma fraction") << "535430,5" << dms(53, 54, 30.5);
         QTest::newRow("point fraction") << "535430.5" << dms(53, 54, 30.5);
         QTest::newRow("long fraction") << "N0271500.125" << dms(27, 15, 0.125);
@@ -68,6 +69,12 @@ private slots:
         QTest::newRow("letter in seconds") << "5354x0";
         QTest::newRow("fraction with letters") << "535430.5a";
         QTest::newRow("degrees too long") << "123456789015430";
+        // a line break pasted inside the text ends a field; it is not a blank to skip
+        QTest::newRow("line break after degrees, fraction") << "53\n54.5";
+        QTest::newRow("line break after degrees") << "53\n5430";
+        QTest::newRow("line break after minutes") << "5354\n30";
+        QTest::newRow("line break after minutes, fraction") << "5354\n30.5";
+        QTest::newRow("carriage return after degrees") << "53\r5430";
     }
     void parseRejects()
     {

@@ -14,6 +14,7 @@ QString ZoneConvertText(const Values &v);
 QString CoordTransformText(const QString &S, const QString &F, const QString &T, const QString &G,
                            const QStringList &coordTexts);
 // An angle as shown by the conversion service: degrees-minutes-seconds with a hemisphere letter
-// for "Градусы-минуты-секунды" (value in radians), otherwise the plain number with up to 15
-// significant digits.
+// for "Градусы-минуты-секунды" (value in radians), otherwise the plain decimal number rounded to
+// 15 significant digits, written out in full without an exponent ("0.00005", "1000000000000000").
+// A value that is not finite reads "NAN", "INF" or "-INF".
 QString FormatGeoValue(double value, const QString &format, bool isLatitude);

@@ -73,6 +73,23 @@ private slots:
         QCOMPARE(t.split(QStringLiteral("\r\n")).size(), lines);
     }
 
+    void zoneNotFinite_data()
+    {
+        QTest::addColumn<QString>("x");
+        QTest::newRow("12 000 000") << "12000000";
+        QTest::newRow("15 000 000") << "15000000";
+        QTest::newRow("far beyond the pole") << "1e200";
+        QTest::newRow("south") << "-12000000";
+    }
+    void zoneNotFinite()
+    {
+        // a northing the series overflow on: the same refusal as the conversion service, no "inf"
+        QFETCH(QString, x);
+        const QString t = ZoneConvertText({{"ZoneX", x}, {"ZoneY", "7412345.67"}});
+        QCOMPARE(t, kErr + QStringLiteral("результат не является конечным числом, проверьте исходные данные"));
+        QCOMPARE(CoordTransformText(kSK, kMetres, kSK, kMetres, {x, "7412345.67", "0"}), t);
+    }
+
     void zoneMissingKeys()
     {
         QCOMPARE(ZoneConvertText({}), QStringLiteral("Ошибка: неверный номер зоны в координате Y"));
@@ -179,6 +196,23 @@ private slots:
         QTest::newRow("fifteen digits") << 0.1 + 0.2 << kRad << true << "0.3";
         QTest::newRow("radians") << 0.940877910987 << kRad << true << "0.940877910987";
         QTest::newRow("not finite in dms") << std::nan("") << kDms << true << "NAN";
+        QTest::newRow("not finite in decimal") << HUGE_VAL << kDec << true << "INF";
+        // plain decimal numbers, never an exponent
+        QTest::newRow("tiny") << 5e-05 << kRad << true << "0.00005";
+        QTest::newRow("tiny negative") << -5e-05 << kDec << false << "-0.00005";
+        QTest::newRow("tiny, fifteen digits") << 1.23456789012345e-7 << kRad << true << "0.000000123456789012345";
+        QTest::newRow("far below one") << 1e-20 << kRad << false << "0.00000000000000000001";
+        QTest::newRow("huge") << 1e15 << kDec << true << "1000000000000000";
+        QTest::newRow("huge negative") << -2.5e16 << kDec << false << "-25000000000000000";
+        QTest::newRow("huge, digits past the fifteenth") << 123456789012345678.0 << kRad << true << "123456789012346000";
+        QTest::newRow("beyond 1e21") << 1e21 << kRad << true << "1000000000000000000000";
+        QTest::newRow("rounds up to one") << 0.99999999999999994 << kRad << true << "1";
+        QTest::newRow("rounds up to a new leading digit") << 0.000099999999999999995 << kRad << true << "0.0001";
+        QTest::newRow("rounds up into the point") << -999999999999999.9 << kDec << false << "-1000000000000000";
+        QTest::newRow("sixteenth digit below half") << 1.000000000000004 << kDec << true << "1";
+        QTest::newRow("sixteenth digit above half") << 1.000000000000006 << kDec << true << "1.00000000000001";
+        QTest::newRow("negative zero") << -0.0 << kRad << true << "0";
+        QTest::newRow("whole number") << 90.0 << kDec << true << "90";
     }
     void formatGeoValue()
     {
@@ -187,6 +221,21 @@ private slots:
         QFETCH(bool, isLatitude);
         QFETCH(QString, expected);
         QCOMPARE(FormatGeoValue(value, format, isLatitude), expected);
+    }
+
+    void formatGeoValueReadsBack()
+    {
+        // over the whole range of magnitudes: digits, one point at most, a sign in front, and the
+        // number it spells lies within the rounding to 15 significant digits
+        static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d*[1-9])?$"));
+        for (int e = -40; e <= 40; ++e)
+            for (double m : {1.0, -1.0, 3.14159265358979, -9.87654321098765432, 5.5}) {
+                const double v = m * std::pow(10.0, e);
+                const QString t = FormatGeoValue(v, kRad, true);
+                QVERIFY2(plain.match(t).hasMatch(), qPrintable(t));
+                const double back = t.toDouble();
+                QVERIFY2(std::fabs(back - v) <= 5.000001e-15 * std::fabs(v), qPrintable(t));
+            }
     }
 };
 

@@ -222,13 +222,30 @@ double FootpointLatitudeGKBisection(double x)
 
 namespace {
 
-// Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by
-// the double-angle formulas). The start x / (a(1 − es)·1.0050517739) is within 3e-3 rad of the
-// root and the convergence is quadratic: two or three steps reach the last bits.
-double newtonRoot(double x)
+// Bounds the quick footpoint search below relies on, for |B| ≤ 1.6 (a little past the pole).
+// Rounding of MeridianArcGK: the sum kC1·B − … carries at most 4 roundings of terms up to 1.61
+// (7.2e-16 with the sines' own error, which the small coefficients make negligible); times
+// a(1 − e²) and with the last product's rounding that is within 5.7e-9 m. Taken with margin:
+constexpr double kArcRounding = 1.0e-8;
+// The slope of the arc, a(1 − e²)·(kC1 − 2kC2·cos 2B + 4kC3·cos 4B − 6kC4·cos 6B), lies between
+// a(1 − e²)·(kC1 − 2kC2 − 4kC3 − 6kC4) = 6 335 418 m and a(1 − e²)·(kC1 + 2kC2 + 4kC3 + 6kC4)
+// = 6 399 580 m per radian, rounded outwards here; its own slope stays below 64 460 m per rad².
+constexpr double kArcSlopeMin = 6.335e6;
+constexpr double kArcSlopeMax = 6.4e6;
+constexpr double kArcCurvature = 6.45e4;
+// The bisection's stopping rule.
+constexpr double kStopResidual = 1e-8;
+
+// Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by the
+// double-angle formulas), started from the series' first-order inverse B ≈ μ + (kC2/kC1)·sin 2μ,
+// μ = x / (a(1 − e²)·kC1), which lies within about 1e-5 rad of the root. Returns false when
+// the last step is not below 1e-7 rad after six; bound is then a bound on |X(B) − x| in metres:
+// the rounding of the last step's residual and of B, and the quadratic remainder of the step.
+bool newtonRoot(double x, double &B, double &bound)
 {
-    double B = x / (kM0 * kC1);
-    for (int k = 0; k < 8; ++k) {
+    const double mu = x / (kM0 * kC1);
+    B = mu + (kC2 / kC1) * std::sin(2 * mu);
+    for (int k = 0; k < 6; ++k) {
         const double s2 = std::sin(2 * B), c2 = std::cos(2 * B);
         const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
         const double s6 = s2 * c4 + c2 * s4, c6 = c2 * c4 - s2 * s4;
@@ -236,26 +253,53 @@ double newtonRoot(double x)
         const double d = kM0 * (kC1 - 2 * kC2 * c2 + 4 * kC3 * c4 - 6 * kC4 * c6);
         const double step = f / d;
         B -= step;
-        if (std::fabs(step) < 1e-10)   // the next step would be below 1e-20
-            break;
+        if (std::fabs(step) < 1e-7) {
+            // Newton's remainder (curvature / 2·slope)·e², e ≤ |step| + the rest; the residual's
+            // own rounding moves the step by kArcRounding / slope; B's rounding by an ulp.
+            const double e = std::fabs(step) * 1.001 + 1e-14;
+            bound = kArcSlopeMax * (kArcCurvature / (2 * kArcSlopeMin) * e * e + 2.3e-16 * std::fabs(B))
+                  + kArcRounding * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
+            return std::fabs(B) <= 1.6;
+        }
     }
-    return B;
+    return false;
 }
 
 } // namespace
 
 double FootpointLatitudeGK(double x)
 {
-    // Newton's root is accepted when it meets the bisection's own stopping rule,
-    // |x − X(B)| ≤ 1e-8 m with the arc evaluated as everywhere else; it then lies within
-    // 2e-15 rad (about 1e-8 m) of the bisection's midpoint. Anything else (no root inside
-    // [−π/2, π/2], input that is not a number) goes the long way.
-    if (std::isfinite(x)) {
-        const double B = newtonRoot(x);
-        if (std::fabs(B) <= kHalfPi && std::fabs(x - MeridianArcGK(B)) <= 1e-8)
-            return B;
+    // The bisection below, replayed: its comparisons of x − X(B) with 0 are decided by the
+    // midpoint's side of Newton's root wherever the arc's rounding cannot change the answer,
+    // and the arc is evaluated, exactly as the bisection evaluates it, only for the few
+    // midpoints near the root. The result is the bisection's last midpoint, bit for bit.
+    //
+    // With |X(Bn) − x| ≤ bound at Newton's root Bn, the true arc's slope at least kArcSlopeMin
+    // and its rounding within kArcRounding, a midpoint B with
+    // kArcSlopeMin·|B − Bn| > 2·kStopResidual + bound + kArcRounding has a residual x − X(B)
+    // of the sign of Bn − B and above 2e-8 m in size: the bisection moves its bound and goes on.
+    if (!std::isfinite(x) || x == 0)
+        return FootpointLatitudeGKBisection(x);
+    double Bn = 0, bound = 0;
+    if (!newtonRoot(x, Bn, bound))
+        return FootpointLatitudeGKBisection(x);
+    const double near = (2 * kStopResidual + bound + kArcRounding) / kArcSlopeMin;
+    double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
+    for (int k = 0; k < 254; ++k) {
+        if (r > 0)
+            lo = B;
+        else if (r < 0)
+            hi = B;
+        B = (lo + hi) / 2;
+        if (std::fabs(B - Bn) > near) {
+            r = Bn - B;
+            continue;
+        }
+        r = x - MeridianArcGK(B);
+        if (std::fabs(r) <= kStopResidual)
+            break;
     }
-    return FootpointLatitudeGKBisection(x);
+    return B;
 }
 
 bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L)

@@ -89,9 +89,9 @@ bool GeoToPlaneGKDeg(double B, double L, double L0Deg, double &x, double &y);
 // A NaN northing gives B = 0 (the footpoint search never leaves the equator), not NaN.
 // Returns true always.
 bool PlaneToGeoGK(double x, double y, double L0, double &B, double &L);
-// The footpoint latitude of a northing (metres): a latitude B (radians) with |x − X(B)| ≤ 1e-8 m,
-// found by Newton's method and then within 4e-15 rad of the bisection's answer, or by the
-// bisection below when Newton's method finds none (beyond the pole's arc, NaN).
+// The footpoint latitude of a northing (metres): exactly the double the bisection below returns
+// (the same bits, NaN and the signed zeros included), found faster: Newton's root decides the
+// halvings away from it and the arc is evaluated only for the last few midpoints near it.
 double FootpointLatitudeGK(double x);
 // Bisection on [−π/2, π/2]: at most 254 halvings, stopping as soon as |x − X(B)| ≤ 1e-8 m. Beyond
 // the pole's arc it ends on ±π/2; a NaN northing gives 0.

@@ -3,6 +3,7 @@
 #include "uZoneConvert42.h"
 #include <proj.h>
 #include <QRandomGenerator>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -321,32 +322,47 @@ private slots:
         KV_COMPARE_NEAR(worstDeg, 0.0, tolDeg);
     }
 
-    // The quick footpoint search meets the bisection's stopping rule and so lands within a few
-    // 1e-15 rad (about 1e-8 m) of the bisection's midpoint; where no latitude meets the rule
-    // (beyond the pole's arc) both give the same.
-    void footpointMeetsStoppingRule()
+    // The quick footpoint search gives the bisection's own last midpoint, bit for bit, over the
+    // whole range of northings: both hemispheres, near the equator and down to the smallest
+    // numbers, near the pole's arc and past it (where the bisection ends on the pole), and around
+    // the midpoints of the first halvings, where the root lies on a boundary of the search.
+    void footpointIsTheBisectionsMidpoint()
     {
-        QList<double> xs = {0.0, 1e-9, -1e-9, 1e-8, 5e-9, 1.0, -1.0, 5975006.3, -5975006.3, 10001965.0,
-                            -10001965.0, 6.0e6 + 0.5e-8};
+        const double pole = MeridianArcGK(std::numbers::pi / 2);
+        QList<double> xs = {0.0, -0.0, 1e-300, -1e-300, std::numeric_limits<double>::denorm_min(), 1e-9, -1e-9, 1e-8,
+                            5e-9, 2e-8, 1.0, -1.0, 5975006.3, -5975006.3, 10001965.0, -10001965.0,
+                            6.0e6 + 0.5e-8, pole, -pole, std::nextafter(pole, 0.0), pole - 1e-8, pole + 1e-8,
+                            pole + 1.0, 10002500.0, 15000000.0, -19000000.0, 1e300};
+        for (double b : {std::numbers::pi / 4, std::numbers::pi / 8, 3 * std::numbers::pi / 8, 0.5, 1.0})
+            for (double dx : {0.0, 1e-9, -1e-9, 1e-8, -1e-8, 3e-8, -3e-8})
+                xs << MeridianArcGK(b) + dx << -MeridianArcGK(b) - dx;
         QRandomGenerator rng(42);
-        for (int i = 0; i < 50000; ++i)
-            xs << (rng.generateDouble() * 2 - 1) * 1.0002e7;
-        for (int i = 0; i < 2000; ++i)
-            xs << rng.generateDouble() * 100;   // near the equator
-        double worst = 0;
+        for (int i = 0; i < 100000; ++i) {
+            switch (i % 4) {
+            case 0: case 1: xs << (rng.generateDouble() * 2 - 1) * 1.0003e7; break;        // the whole arc
+            case 2: xs << (rng.generateDouble() * 2 - 1) * std::pow(10.0, rng.bounded(-12, 4)); break;   // near 0
+            default: xs << std::copysign(pole - rng.generateDouble() * 2000, rng.generateDouble() - 0.5); break;
+            }
+        }
+        int mismatches = 0;
+        QString first;
         for (double x : xs) {
             const double fast = FootpointLatitudeGK(x), slow = FootpointLatitudeGKBisection(x);
-            if (std::fabs(x - MeridianArcGK(fast)) > 1e-8)
-                QFAIL(qPrintable(QStringLiteral("x=%1 misses the rule").arg(x, 0, 'g', 17)));
-            worst = std::max(worst, std::fabs(fast - slow));
+            if (std::bit_cast<quint64>(fast) != std::bit_cast<quint64>(slow)) {
+                if (mismatches++ == 0)
+                    first = QStringLiteral("x=%1: %2 against %3").arg(x, 0, 'g', 17).arg(fast, 0, 'g', 17).arg(slow, 0, 'g', 17);
+            }
         }
-        KV_COMPARE_NEAR(worst, 0.0, 4e-15);
-        for (double x : {10002500.0, 15000000.0, -19000000.0})
-            QCOMPARE(FootpointLatitudeGK(x), FootpointLatitudeGKBisection(x));
+        QVERIFY2(mismatches == 0, qPrintable(QStringLiteral("%1 differ, first %2").arg(mismatches).arg(first)));
+        // the bisection's own contract: within the stopping rule wherever a latitude meets it
+        for (double x : {5975006.3, -1234567.891, 0.25, 10001000.0})
+            QVERIFY(std::fabs(x - MeridianArcGK(FootpointLatitudeGK(x))) <= 1e-8);
         // beyond the pole's arc the search ends on the pole; NaN never leaves the equator
         QCOMPARE(FootpointLatitudeGKBisection(15000000.0), std::numbers::pi / 2);
-        QCOMPARE(FootpointLatitudeGK(std::nan("")), 0.0);
-        QCOMPARE(FootpointLatitudeGKBisection(std::nan("")), 0.0);
+        for (double nan : {std::nan(""), -std::nan("")}) {
+            QCOMPARE(std::bit_cast<quint64>(FootpointLatitudeGK(nan)), std::bit_cast<quint64>(0.0));
+            QCOMPARE(std::bit_cast<quint64>(FootpointLatitudeGKBisection(nan)), std::bit_cast<quint64>(0.0));
+        }
     }
 
     void inverseBeyondPole()

@@ -1,7 +1,10 @@
 #include "uGisCalc.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // ---- degrees-minutes-seconds text ------------------------------------------------------------
 
@@ -223,29 +226,36 @@ double FootpointLatitudeGKBisection(double x)
 namespace {
 
 // Bounds the quick footpoint search below relies on, for |B| ≤ 1.6 (a little past the pole).
-// Rounding of MeridianArcGK: the sum kC1·B − … carries at most 4 roundings of terms up to 1.61
-// (7.2e-16 with the sines' own error, which the small coefficients make negligible); times
-// a(1 − e²) and with the last product's rounding that is within 5.7e-9 m. Taken with margin:
-constexpr double kArcRounding = 1.0e-8;
+// Rounding of MeridianArcGK: in kC1·B − kC2·sin 2B + kC3·sin 4B − kC4·sin 6B the product kC1·B and
+// the three sums each round by at most half an ulp of 1.61 (7.2e-16 together; the sines' own
+// errors and 6B's rounding reach the sum only through the small coefficients, below 1e-18);
+// times a(1 − e²) that is 4.54e-9 m, and the last product rounds by at most 1.13e-9 m more.
+constexpr double kArcRounding = 5.7e-9;
 // The slope of the arc, a(1 − e²)·(kC1 − 2kC2·cos 2B + 4kC3·cos 4B − 6kC4·cos 6B), lies between
 // a(1 − e²)·(kC1 − 2kC2 − 4kC3 − 6kC4) = 6 335 418 m and a(1 − e²)·(kC1 + 2kC2 + 4kC3 + 6kC4)
-// = 6 399 580 m per radian, rounded outwards here; its own slope stays below 64 460 m per rad².
+// = 6 399 580 m per radian (rounded outwards here); the slope's own slope stays below 64 460 m
+// per rad².
 constexpr double kArcSlopeMin = 6.335e6;
 constexpr double kArcSlopeMax = 6.4e6;
 constexpr double kArcCurvature = 6.45e4;
-// The bisection's stopping rule.
+// The bisection's stopping rule, and the smallest residual above it that cannot round onto it.
 constexpr double kStopResidual = 1e-8;
+constexpr double kAboveStop = 1.0000001e-8;
 
 // Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by the
-// double-angle formulas), started from the series' first-order inverse B ≈ μ + (kC2/kC1)·sin 2μ,
-// μ = x / (a(1 − e²)·kC1), which lies within about 1e-5 rad of the root. Returns false when
-// the last step is not below 1e-7 rad after six; bound is then a bound on |X(B) − x| in metres:
-// the rounding of the last step's residual and of B, and the quadratic remainder of the step.
+// double-angle formulas). It starts from the series' inverse to second order,
+// B ≈ μ + a₂·sin 2μ + (a₂² − a₄)·sin 4μ with μ = x / (a(1 − e²)·kC1), a₂ = kC2/kC1, a₄ = kC3/kC1,
+// within about 3e-8 rad of the root, so that one step usually suffices. Returns false unless a
+// step below 1e-7 rad is reached within four and the root lies within |B| ≤ 1.6; bound is then
+// a bound on |X(B) − x| in metres for the exact arc: Newton's quadratic remainder, the step's
+// shift by the rounding of the residual it was computed from, and B's own rounding.
 bool newtonRoot(double x, double &B, double &bound)
 {
+    constexpr double a2 = kC2 / kC1, a4 = kC3 / kC1;
     const double mu = x / (kM0 * kC1);
-    B = mu + (kC2 / kC1) * std::sin(2 * mu);
-    for (int k = 0; k < 6; ++k) {
+    const double s = std::sin(2 * mu), c = std::cos(2 * mu);
+    B = mu + a2 * s + (a2 * a2 - a4) * 2 * s * c;
+    for (int k = 0; k < 4; ++k) {
         const double s2 = std::sin(2 * B), c2 = std::cos(2 * B);
         const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
         const double s6 = s2 * c4 + c2 * s4, c6 = c2 * c4 - s2 * s4;
@@ -254,15 +264,124 @@ bool newtonRoot(double x, double &B, double &bound)
         const double step = f / d;
         B -= step;
         if (std::fabs(step) < 1e-7) {
-            // Newton's remainder (curvature / 2·slope)·e², e ≤ |step| + the rest; the residual's
-            // own rounding moves the step by kArcRounding / slope; B's rounding by an ulp.
-            const double e = std::fabs(step) * 1.001 + 1e-14;
+            const double e = std::fabs(step) * 1.001 + 1e-14;   // the start's distance from the root
             bound = kArcSlopeMax * (kArcCurvature / (2 * kArcSlopeMin) * e * e + 2.3e-16 * std::fabs(B))
-                  + kArcRounding * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
+                  + 2 * kArcRounding * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
             return std::fabs(B) <= 1.6;
         }
     }
     return false;
+}
+
+// One halving of a width w = F + d (F = ⌊W0 / 2^j⌋ of the starting width, d ∈ {0, 1}) in the
+// integer picture below, for the parity p of the lower bound, the low bit beta of the parent's
+// ⌊W0 / 2^(j−1)⌋ over F (β), the low bit f of F, and the side taken (go: upwards). Returns the new
+// d | p << 1 and, through extra, what the lower bound gains beyond F when it moves.
+constexpr unsigned halvingStep(unsigned d, unsigned p, unsigned beta, unsigned f, unsigned go, unsigned &extra)
+{
+    const unsigned sum = beta + d;                       // the parent is 2F + sum wide
+    const unsigned bit1 = sum == 2 ? f ^ 1u : f;         // its bit 1
+    const unsigned c = p ^ bit1;                         // the tie goes to the even midpoint
+    const unsigned lower = sum == 0 ? 0u : sum == 2 ? 1u : c;   // lower half: F + lower wide
+    const unsigned upper = sum - lower;                  // upper half: F + upper wide
+    extra = go ? lower : 0u;
+    return go ? (upper | ((p ^ f ^ lower) << 1)) : (lower | (p << 1));
+}
+
+// Four halvings at once: index d | p << 1 | (4 sides, the first in bit 3) << 2 | (5 low bits of
+// ⌊W0 / 2^j⌋) << 6; entry new d | p << 1 | (the lower bound's gains beyond the F's) << 2.
+struct THalvingTable {
+    unsigned char v[2048];
+    constexpr THalvingTable() : v()
+    {
+        for (unsigned i = 0; i < 2048; ++i) {
+            unsigned state = i & 3u, gains = 0;
+            const unsigned sides = (i >> 2) & 15u, w = i >> 6;
+            for (unsigned l = 0; l < 4; ++l) {
+                unsigned extra = 0;
+                state = halvingStep(state & 1u, state >> 1, (w >> l) & 1u, (w >> (l + 1)) & 1u,
+                                    (sides >> (3 - l)) & 1u, extra);
+                gains += extra;
+            }
+            v[i] = static_cast<unsigned char>(state | (gains << 2));
+        }
+    }
+};
+constexpr THalvingTable kHalvings;
+
+// The bisection's halvings of [a, b] (0 < a < b, both in one binade) towards a target inside,
+// without a floating-point operation per halving. In that binade a double is an integer count of
+// its ulp u; the midpoint (a + b) / 2 rounds (a + b) to 2u with ties to even, so in integers it is
+// (L + H) / 2 with a tie going to the even one. From a start (L0, W0 = H0 − L0) the widths after j
+// halvings are ⌊W0 / 2^j⌋ or one more, and which one, together with the parity of the lower bound,
+// is all that a halving depends on besides the side taken: four states, stepped four halvings
+// at a time through kHalvings, while the lower bound adds up the ⌊W0 / 2^j⌋ of the upward moves.
+//
+// The sides are taken from the binary digits of the target's place t = (N − L0) / W0, which
+// give the sides of the exact midpoints L0 + W0·(2i + 1) / 2^j. The rounded midpoints lie within
+// j ulps of those, so the digit is the bisection's own side as long as the target keeps more
+// than j ulps (plus one for t's rounding) from the exact midpoint; it must also keep more than
+// `far` from the rounded one, where the search proper decides by the side alone. A target keeps
+// at least 2^p·W0 / 2^63 ulps from the exact midpoint of halving j if, in 63-bit t, the first
+// digit below digit j that equals digit j stands at position p: the distance ends where the digits
+// after digit j stop running opposite to it. So every halving is safe down to the last change of
+// digit above the position P that such a distance requires, and the emulation stops before it.
+// Returns the number of halvings made (at most maxLevels) and leaves [a, b] as the bisection
+// would have them then.
+int halveTowards(double &a, double &b, double target, double far, int maxLevels)
+{
+    constexpr std::uint64_t kMantissa = (std::uint64_t(1) << 52) - 1, kImplicit = std::uint64_t(1) << 52;
+    const std::uint64_t ia = std::bit_cast<std::uint64_t>(a), ib = std::bit_cast<std::uint64_t>(b),
+                        it = std::bit_cast<std::uint64_t>(target);
+    const std::uint64_t exponent = ia >> 52;
+    if (exponent == 0 || exponent >= 2047 || (ib >> 52) != exponent || (it >> 52) != exponent)
+        return 0;
+    const double u = std::ldexp(1.0, int(exponent) - 1075);
+    const std::int64_t L0 = std::int64_t((ia & kMantissa) | kImplicit);
+    const std::int64_t H0 = std::int64_t((ib & kMantissa) | kImplicit);
+    const std::int64_t N = std::int64_t((it & kMantissa) | kImplicit);
+    const std::int64_t W0 = H0 - L0;
+    if (!(L0 < N && N < H0))
+        return 0;
+    // ulps the target must keep from an exact midpoint: `far`, the rounded midpoints' drift of
+    // up to 62 ulps, t's rounding and margin
+    const double guard = far / u + 66;
+    if (!(guard < 0x1p52))
+        return 0;
+    const double t = double(N - L0) / double(W0);
+    const std::uint64_t T = std::uint64_t(t * 0x1p63);
+    const int P = std::ilogb(guard * 0x1p63 / double(W0)) + 1;   // 2^P above the guard in t's units
+    if (P > 60)
+        return 0;
+    const std::uint64_t changes = (T ^ (T >> 1)) & (((std::uint64_t(1) << 62) - 1) & ~((std::uint64_t(1) << P) - 1));
+    int K = changes ? 61 - std::countr_zero(changes) : 62 - P;
+    K = std::min(K, maxLevels);
+    if (K <= 0)
+        return 0;
+
+    std::int64_t L = L0;
+    unsigned state = unsigned(L0 & 1) << 1, gains = 0;   // d = 0, p = L0's parity
+    int j = 0;
+    for (; j + 4 <= K; j += 4) {
+        const unsigned sides = unsigned(T >> (59 - j)) & 15u;
+        const unsigned w = unsigned(W0 >> j) & 31u;
+        const unsigned e = kHalvings.v[state | (sides << 2) | (w << 6)];
+        state = e & 3u;
+        gains += e >> 2;
+    }
+    for (; j < K; ++j) {
+        unsigned extra = 0;
+        state = halvingStep(state & 1u, state >> 1, unsigned(W0 >> j) & 1u, unsigned(W0 >> (j + 1)) & 1u,
+                            unsigned(T >> (62 - j)) & 1u, extra);
+        gains += extra;
+    }
+    for (int l = 1; l <= K; ++l)   // the ⌊W0 / 2^l⌋ of the upward moves
+        L += (W0 >> l) & -std::int64_t((T >> (63 - l)) & 1u);
+    L += gains;
+    const std::int64_t H = L + (W0 >> K) + (state & 1u);
+    a = double(L) * u;
+    b = double(H) * u;
+    return K;
 }
 
 } // namespace
@@ -274,24 +393,39 @@ double FootpointLatitudeGK(double x)
     // and the arc is evaluated, exactly as the bisection evaluates it, only for the few
     // midpoints near the root. The result is the bisection's last midpoint, bit for bit.
     //
-    // With |X(Bn) − x| ≤ bound at Newton's root Bn, the true arc's slope at least kArcSlopeMin
-    // and its rounding within kArcRounding, a midpoint B with
-    // kArcSlopeMin·|B − Bn| > 2·kStopResidual + bound + kArcRounding has a residual x − X(B)
-    // of the sign of Bn − B and above 2e-8 m in size: the bisection moves its bound and goes on.
+    // With |X(Bn) − x| ≤ bound at Newton's root Bn for the exact arc, its slope at least
+    // kArcSlopeMin and the computed arc within kArcRounding of it, a midpoint B with
+    // kArcSlopeMin·|B − Bn| ≥ kAboveStop + bound + kArcRounding leaves a residual x − X(B) of the
+    // sign of Bn − B that rounds to more than 1e-8 m: the bisection moves a bound and goes on.
+    // Once both bounds lie in one binade the halvings far from the root are made in integers.
     if (!std::isfinite(x) || x == 0)
         return FootpointLatitudeGKBisection(x);
     double Bn = 0, bound = 0;
     if (!newtonRoot(x, Bn, bound))
         return FootpointLatitudeGKBisection(x);
-    const double near = (2 * kStopResidual + bound + kArcRounding) / kArcSlopeMin;
+    const double far = (kAboveStop + bound + kArcRounding) / kArcSlopeMin;
     double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
+    int tries = 3;   // a root next to the first midpoints of a binade leaves nothing to skip there
     for (int k = 0; k < 254; ++k) {
         if (r > 0)
             lo = B;
         else if (r < 0)
             hi = B;
+        if (tries > 0 && (lo > 0 || hi < 0) && std::ilogb(lo) == std::ilogb(hi)) {
+            int skipped = 0;
+            if (lo > 0) {
+                skipped = halveTowards(lo, hi, Bn, far, 253 - k);
+            } else {
+                double a = -hi, b = -lo;   // the same halvings mirrored: (−a − b)/2 = −((a + b)/2)
+                skipped = halveTowards(a, b, -Bn, far, 253 - k);
+                lo = -b;
+                hi = -a;
+            }
+            k += skipped;
+            tries = skipped > 0 ? 0 : tries - 1;
+        }
         B = (lo + hi) / 2;
-        if (std::fabs(B - Bn) > near) {
+        if (std::fabs(B - Bn) > far) {
             r = Bn - B;
             continue;
         }

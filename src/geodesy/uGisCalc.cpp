@@ -226,11 +226,18 @@ double FootpointLatitudeGKBisection(double x)
 namespace {
 
 // Bounds the quick footpoint search below relies on, for |B| ≤ 1.6 (a little past the pole).
-// Rounding of MeridianArcGK: in kC1·B − kC2·sin 2B + kC3·sin 4B − kC4·sin 6B the product kC1·B and
-// the three sums each round by at most half an ulp of 1.61 (7.2e-16 together; the sines' own
-// errors and 6B's rounding reach the sum only through the small coefficients, below 1e-18);
-// times a(1 − e²) that is 4.54e-9 m, and the last product rounds by at most 1.13e-9 m more.
-constexpr double kArcRounding = 5.7e-9;
+// Rounding of MeridianArcGK, with u = 2^-53: in kC1·B − kC2·sin 2B + kC3·sin 4B − kC4·sin 6B the
+// product kC1·B rounds by at most u·kC1·|B| and each of the three sums by u·(kC1·|B| + 0.00254);
+// the sines' own errors and 6B's rounding reach the sum only through the small coefficients,
+// below 1e-18. The product with a(1 − e²) adds u·|X| ≤ u·a(1 − e²)·(kC1·|B| + 0.0026). Together
+// within a(1 − e²)·u·(5·kC1·|B| + 0.0103) + 1e-11 m: 5.7e-9 m at the pole, 3.2e-9 m at 53°.
+// Newton's residual below rounds the same way (its multiple angles by the double-angle formulas
+// differ from the sines by a few ulps, again only through the small coefficients, and the
+// subtraction of x, nearly equal, is exact).
+double arcRounding(double absB)
+{
+    return kM0 * 0x1p-53 * (5 * kC1 * absB + 0.0103) + 1e-11;
+}
 // The slope of the arc, a(1 − e²)·(kC1 − 2kC2·cos 2B + 4kC3·cos 4B − 6kC4·cos 6B), lies between
 // a(1 − e²)·(kC1 − 2kC2 − 4kC3 − 6kC4) = 6 335 418 m and a(1 − e²)·(kC1 + 2kC2 + 4kC3 + 6kC4)
 // = 6 399 580 m per radian (rounded outwards here); the slope's own slope stays below 64 460 m
@@ -266,7 +273,7 @@ bool newtonRoot(double x, double &B, double &bound)
         if (std::fabs(step) < 1e-7) {
             const double e = std::fabs(step) * 1.001 + 1e-14;   // the start's distance from the root
             bound = kArcSlopeMax * (kArcCurvature / (2 * kArcSlopeMin) * e * e + 2.3e-16 * std::fabs(B))
-                  + 2 * kArcRounding * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
+                  + arcRounding(std::fabs(B) + 2e-7) * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
             return std::fabs(B) <= 1.6;
         }
     }
@@ -289,21 +296,23 @@ constexpr unsigned halvingStep(unsigned d, unsigned p, unsigned beta, unsigned f
 }
 
 // Four halvings at once: index d | p << 1 | (4 sides, the first in bit 3) << 2 | (5 low bits of
-// ⌊W0 / 2^j⌋) << 6; entry new d | p << 1 | (the lower bound's gains beyond the F's) << 2.
+// ⌊W0 / 2^j⌋) << 6; entry new d | p << 1 | gain << 2, where the lower bound gains
+// ⌊W0 / 2^(j+4)⌋·sides + gain over the four (gain: the widths' low bits and the extras).
 struct THalvingTable {
     unsigned char v[2048];
     constexpr THalvingTable() : v()
     {
         for (unsigned i = 0; i < 2048; ++i) {
-            unsigned state = i & 3u, gains = 0;
+            unsigned state = i & 3u, gain = 0;
             const unsigned sides = (i >> 2) & 15u, w = i >> 6;
             for (unsigned l = 0; l < 4; ++l) {
                 unsigned extra = 0;
-                state = halvingStep(state & 1u, state >> 1, (w >> l) & 1u, (w >> (l + 1)) & 1u,
-                                    (sides >> (3 - l)) & 1u, extra);
-                gains += extra;
+                const unsigned go = (sides >> (3 - l)) & 1u;
+                state = halvingStep(state & 1u, state >> 1, (w >> l) & 1u, (w >> (l + 1)) & 1u, go, extra);
+                // ⌊W0 / 2^(j+l+1)⌋ = ⌊W0 / 2^(j+4)⌋·2^(3−l) + its low 3 − l bits
+                gain += extra + (go ? (w >> (l + 1)) & ((1u << (3 - l)) - 1) : 0u);
             }
-            v[i] = static_cast<unsigned char>(state | (gains << 2));
+            v[i] = static_cast<unsigned char>(state | (gain << 2));
         }
     }
 };
@@ -326,17 +335,18 @@ constexpr THalvingTable kHalvings;
 // digit below digit j that equals digit j stands at position p: the distance ends where the digits
 // after digit j stop running opposite to it. So every halving is safe down to the last change of
 // digit above the position P that such a distance requires, and the emulation stops before it.
-// Returns the number of halvings made (at most maxLevels) and leaves [a, b] as the bisection
-// would have them then.
+// The halvings from there on, down to the first midpoint within `far` of the target, are made one
+// by one on the integers. Returns the number of halvings made (at most maxLevels) and leaves
+// [a, b] as the bisection would have them then.
 int halveTowards(double &a, double &b, double target, double far, int maxLevels)
 {
     constexpr std::uint64_t kMantissa = (std::uint64_t(1) << 52) - 1, kImplicit = std::uint64_t(1) << 52;
     const std::uint64_t ia = std::bit_cast<std::uint64_t>(a), ib = std::bit_cast<std::uint64_t>(b),
                         it = std::bit_cast<std::uint64_t>(target);
-    const std::uint64_t exponent = ia >> 52;
-    if (exponent == 0 || exponent >= 2047 || (ib >> 52) != exponent || (it >> 52) != exponent)
-        return 0;
-    const double u = std::ldexp(1.0, int(exponent) - 1075);
+    const std::uint64_t exponent = ia >> 52;   // a > 0: no sign bit
+    if (exponent <= 52 || exponent >= 2047 || (ib >> 52) != exponent || (it >> 52) != exponent)
+        return 0;   // (binades below 2^-970 are left to the search proper)
+    const double u = std::bit_cast<double>((exponent - 52) << 52);
     const std::int64_t L0 = std::int64_t((ia & kMantissa) | kImplicit);
     const std::int64_t H0 = std::int64_t((ib & kMantissa) | kImplicit);
     const std::int64_t N = std::int64_t((it & kMantissa) | kImplicit);
@@ -350,7 +360,8 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
         return 0;
     const double t = double(N - L0) / double(W0);
     const std::uint64_t T = std::uint64_t(t * 0x1p63);
-    const int P = std::ilogb(guard * 0x1p63 / double(W0)) + 1;   // 2^P above the guard in t's units
+    // 2^P above the guard in t's units (a number ≥ 1: its binary exponent from its bits)
+    const int P = int(std::bit_cast<std::uint64_t>(guard * 0x1p63 / double(W0)) >> 52) - 1023 + 1;
     if (P > 60)
         return 0;
     const std::uint64_t changes = (T ^ (T >> 1)) & (((std::uint64_t(1) << 62) - 1) & ~((std::uint64_t(1) << P) - 1));
@@ -360,25 +371,34 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
         return 0;
 
     std::int64_t L = L0;
-    unsigned state = unsigned(L0 & 1) << 1, gains = 0;   // d = 0, p = L0's parity
+    unsigned state = unsigned(L0 & 1) << 1;   // d = 0, p = L0's parity
     int j = 0;
     for (; j + 4 <= K; j += 4) {
         const unsigned sides = unsigned(T >> (59 - j)) & 15u;
-        const unsigned w = unsigned(W0 >> j) & 31u;
-        const unsigned e = kHalvings.v[state | (sides << 2) | (w << 6)];
+        const unsigned e = kHalvings.v[state | (sides << 2) | ((unsigned(W0 >> j) & 31u) << 6)];
         state = e & 3u;
-        gains += e >> 2;
+        L += (W0 >> (j + 4)) * std::int64_t(sides) + std::int64_t(e >> 2);
     }
     for (; j < K; ++j) {
         unsigned extra = 0;
-        state = halvingStep(state & 1u, state >> 1, unsigned(W0 >> j) & 1u, unsigned(W0 >> (j + 1)) & 1u,
-                            unsigned(T >> (62 - j)) & 1u, extra);
-        gains += extra;
+        const unsigned go = unsigned(T >> (62 - j)) & 1u;
+        state = halvingStep(state & 1u, state >> 1, unsigned(W0 >> j) & 1u, unsigned(W0 >> (j + 1)) & 1u, go, extra);
+        if (go)
+            L += (W0 >> (j + 1)) + std::int64_t(extra);
     }
-    for (int l = 1; l <= K; ++l)   // the ⌊W0 / 2^l⌋ of the upward moves
-        L += (W0 >> l) & -std::int64_t((T >> (63 - l)) & 1u);
-    L += gains;
-    const std::int64_t H = L + (W0 >> K) + (state & 1u);
+    std::int64_t H = L + (W0 >> K) + (state & 1u);
+    // the last halvings before `far`, one at a time but still in integers
+    const double farUlps = far / u;
+    for (; K < maxLevels; ++K) {
+        const std::int64_t S = L + H;
+        const std::int64_t M = (S + ((S >> 1) & 1)) >> 1;
+        if (!(double(M > N ? M - N : N - M) > farUlps))
+            break;
+        if (M < N)
+            L = M;
+        else
+            H = M;
+    }
     a = double(L) * u;
     b = double(H) * u;
     return K;
@@ -394,8 +414,8 @@ double FootpointLatitudeGK(double x)
     // midpoints near the root. The result is the bisection's last midpoint, bit for bit.
     //
     // With |X(Bn) − x| ≤ bound at Newton's root Bn for the exact arc, its slope at least
-    // kArcSlopeMin and the computed arc within kArcRounding of it, a midpoint B with
-    // kArcSlopeMin·|B − Bn| ≥ kAboveStop + bound + kArcRounding leaves a residual x − X(B) of the
+    // kArcSlopeMin and the computed arc within arcRounding of it, a midpoint B with
+    // kArcSlopeMin·|B − Bn| ≥ kAboveStop + bound + arcRounding leaves a residual x − X(B) of the
     // sign of Bn − B that rounds to more than 1e-8 m: the bisection moves a bound and goes on.
     // Once both bounds lie in one binade the halvings far from the root are made in integers.
     if (!std::isfinite(x) || x == 0)
@@ -403,7 +423,8 @@ double FootpointLatitudeGK(double x)
     double Bn = 0, bound = 0;
     if (!newtonRoot(x, Bn, bound))
         return FootpointLatitudeGKBisection(x);
-    const double far = (kAboveStop + bound + kArcRounding) / kArcSlopeMin;
+    // (a midpoint more than 1e-6 rad away is metres off, whatever the rounding there)
+    const double far = (kAboveStop + bound + arcRounding(std::fabs(Bn) + 1e-6)) / kArcSlopeMin;
     double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
     int tries = 3;   // a root next to the first midpoints of a binade leaves nothing to skip there
     for (int k = 0; k < 254; ++k) {
@@ -411,7 +432,8 @@ double FootpointLatitudeGK(double x)
             lo = B;
         else if (r < 0)
             hi = B;
-        if (tries > 0 && (lo > 0 || hi < 0) && std::ilogb(lo) == std::ilogb(hi)) {
+        if (tries > 0 && (lo > 0 || hi < 0)
+            && ((std::bit_cast<std::uint64_t>(lo) ^ std::bit_cast<std::uint64_t>(hi)) >> 52) == 0) {
             int skipped = 0;
             if (lo > 0) {
                 skipped = halveTowards(lo, hi, Bn, far, 253 - k);

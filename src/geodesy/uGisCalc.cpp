@@ -251,19 +251,28 @@ constexpr double kAboveStop = 1.0000001e-8;
 
 // Root of X(B) = x by Newton's method, one sine-cosine pair per step (the multiple angles by the
 // double-angle formulas). It starts from the series' inverse to second order,
-// B ≈ μ + a₂·sin 2μ + (a₂² − a₄)·sin 4μ with μ = x / (a(1 − e²)·kC1), a₂ = kC2/kC1, a₄ = kC3/kC1,
-// within about 3e-8 rad of the root, so that one step usually suffices. Returns false unless a
-// step below 1e-7 rad is reached within four and the root lies within |B| ≤ 1.6; bound is then
-// a bound on |X(B) − x| in metres for the exact arc: Newton's quadratic remainder, the step's
-// shift by the rounding of the residual it was computed from, and B's own rounding.
+// B₀ = μ + a₂·sin 2μ + (a₂² − a₄)·sin 4μ with μ = x / (a(1 − e²)·kC1), a₂ = kC2/kC1, a₄ = kC3/kC1,
+// within about 3e-8 rad of the root, so that one step usually suffices; that first step takes
+// sin 2B₀ and cos 2B₀ from those of 2μ by the addition formulas (2(B₀ − μ) is below 0.006, where
+// a few terms of the sine's and cosine's series are exact to the last bit). Returns false unless
+// a step below 1e-7 rad is reached within four and the root lies within |B| ≤ 1.6; bound is then a
+// bound on |X(B) − x| in metres for the exact arc: Newton's quadratic remainder, the step's shift
+// by the rounding of the residual it was computed from, and B's own rounding.
 bool newtonRoot(double x, double &B, double &bound)
 {
     constexpr double a2 = kC2 / kC1, a4 = kC3 / kC1;
     const double mu = x / (kM0 * kC1);
-    const double s = std::sin(2 * mu), c = std::cos(2 * mu);
-    B = mu + a2 * s + (a2 * a2 - a4) * 2 * s * c;
+    const double sm = std::sin(2 * mu), cm = std::cos(2 * mu);
+    const double dB = a2 * sm + (a2 * a2 - a4) * 2 * sm * cm;
+    B = mu + dB;
+    const double h = 2 * dB, h2 = h * h;
+    const double sh = h * (1 - h2 / 6 * (1 - h2 / 20 * (1 - h2 / 42))), ch = 1 - h2 / 2 * (1 - h2 / 12 * (1 - h2 / 30));
+    double s2 = sm * ch + cm * sh, c2 = cm * ch - sm * sh;
     for (int k = 0; k < 4; ++k) {
-        const double s2 = std::sin(2 * B), c2 = std::cos(2 * B);
+        if (k > 0) {
+            s2 = std::sin(2 * B);
+            c2 = std::cos(2 * B);
+        }
         const double s4 = 2 * s2 * c2, c4 = 1 - 2 * s2 * s2;
         const double s6 = s2 * c4 + c2 * s4, c6 = c2 * c4 - s2 * s4;
         const double f = kM0 * (kC1 * B - kC2 * s2 + kC3 * s4 - kC4 * s6) - x;
@@ -271,9 +280,10 @@ bool newtonRoot(double x, double &B, double &bound)
         const double step = f / d;
         B -= step;
         if (std::fabs(step) < 1e-7) {
+            // sin 2B and cos 2B within a few ulps move the residual by a(1 − e²)·kC2·(1e-15) at most
             const double e = std::fabs(step) * 1.001 + 1e-14;   // the start's distance from the root
             bound = kArcSlopeMax * (kArcCurvature / (2 * kArcSlopeMin) * e * e + 2.3e-16 * std::fabs(B))
-                  + arcRounding(std::fabs(B) + 2e-7) * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
+                  + (arcRounding(std::fabs(B) + 2e-7) + 1e-10) * (kArcSlopeMax / kArcSlopeMin) + 1e-12;
             return std::fabs(B) <= 1.6;
         }
     }
@@ -355,13 +365,16 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
         return 0;
     // ulps the target must keep from an exact midpoint: `far`, the rounded midpoints' drift of
     // up to 62 ulps, t's rounding and margin
-    const double guard = far / u + 66;
+    const double farUlps = far * std::bit_cast<double>((2098 - exponent) << 52);   // far / u
+    const double guard = farUlps + 66;
     if (!(guard < 0x1p52))
         return 0;
     const double t = double(N - L0) / double(W0);
     const std::uint64_t T = std::uint64_t(t * 0x1p63);
-    // 2^P above the guard in t's units (a number ≥ 1: its binary exponent from its bits)
-    const int P = int(std::bit_cast<std::uint64_t>(guard * 0x1p63 / double(W0)) >> 52) - 1023 + 1;
+    // 2^P at least guard·2^63 / W0: guard < 2^(g+1) and W0 ≥ 2^w
+    const int g = int(std::bit_cast<std::uint64_t>(guard) >> 52) - 1023;
+    const int w = 63 - std::countl_zero(std::uint64_t(W0));
+    const int P = g + 64 - w;
     if (P > 60)
         return 0;
     const std::uint64_t changes = (T ^ (T >> 1)) & (((std::uint64_t(1) << 62) - 1) & ~((std::uint64_t(1) << P) - 1));
@@ -388,11 +401,11 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
     }
     std::int64_t H = L + (W0 >> K) + (state & 1u);
     // the last halvings before `far`, one at a time but still in integers
-    const double farUlps = far / u;
+    const std::int64_t farInt = std::int64_t(farUlps);   // |M − N| > far/u ⇔ |M − N| > ⌊far/u⌋
     for (; K < maxLevels; ++K) {
         const std::int64_t S = L + H;
         const std::int64_t M = (S + ((S >> 1) & 1)) >> 1;
-        if (!(double(M > N ? M - N : N - M) > farUlps))
+        if ((M > N ? M - N : N - M) <= farInt)
             break;
         if (M < N)
             L = M;

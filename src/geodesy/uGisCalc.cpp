@@ -417,6 +417,21 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
     return K;
 }
 
+// The bisection's first eight halvings of [0, π/2]: its 255 midpoints and the two ends, in order,
+// computed with the bisection's own arithmetic (a midpoint depends only on the two bounds).
+struct TTopHalvings {
+    static constexpr int kLevels = 8, kCount = 1 << kLevels;
+    double b[kCount + 1];
+    TTopHalvings() : b()
+    {
+        b[0] = 0;
+        b[kCount] = kHalfPi;
+        for (int step = kCount; step > 1; step /= 2)
+            for (int i = 0; i < kCount; i += step)
+                b[i + step / 2] = (b[i] + b[i + step]) / 2;
+    }
+};
+
 } // namespace
 
 double FootpointLatitudeGK(double x)
@@ -439,8 +454,26 @@ double FootpointLatitudeGK(double x)
     // (a midpoint more than 1e-6 rad away is metres off, whatever the rounding there)
     const double far = (kAboveStop + bound + arcRounding(std::fabs(Bn) + 1e-6)) / kArcSlopeMin;
     double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
+    int k = 0;
+    {
+        // The first decision is x's sign; the next eight midpoints are those of the table. When
+        // the root keeps `far` from the two around it, it keeps `far` from all eight.
+        static const TTopHalvings top;
+        const double a = std::fabs(Bn);
+        int j = std::clamp(int(a * (TTopHalvings::kCount / kHalfPi)), 0, TTopHalvings::kCount - 1);
+        while (j > 0 && a < top.b[j])
+            --j;
+        while (j < TTopHalvings::kCount - 1 && a > top.b[j + 1])
+            ++j;
+        if ((Bn > 0) == (x > 0) && a - top.b[j] > far && top.b[j + 1] - a > far) {
+            lo = x > 0 ? top.b[j] : -top.b[j + 1];
+            hi = x > 0 ? top.b[j + 1] : -top.b[j];
+            r = 0;   // nothing more to move before the next midpoint
+            k = TTopHalvings::kLevels;   // the loop's passes 0 … 7 made those midpoints
+        }
+    }
     int tries = 3;   // a root next to the first midpoints of a binade leaves nothing to skip there
-    for (int k = 0; k < 254; ++k) {
+    for (; k < 254; ++k) {
         if (r > 0)
             lo = B;
         else if (r < 0)

@@ -261,7 +261,7 @@ constexpr double kAboveStop = 1.0000001e-8;
 bool newtonRoot(double x, double &B, double &bound)
 {
     constexpr double a2 = kC2 / kC1, a4 = kC3 / kC1;
-    const double mu = x / (kM0 * kC1);
+    const double mu = x * (1 / (kM0 * kC1));
     const double sm = std::sin(2 * mu), cm = std::cos(2 * mu);
     const double dB = a2 * sm + (a2 * a2 - a4) * 2 * sm * cm;
     B = mu + dB;
@@ -380,24 +380,15 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
     const std::uint64_t changes = (T ^ (T >> 1)) & (((std::uint64_t(1) << 62) - 1) & ~((std::uint64_t(1) << P) - 1));
     int K = changes ? 61 - std::countr_zero(changes) : 62 - P;
     K = std::min(K, maxLevels);
-    if (K <= 0)
-        return 0;
 
+    K &= ~3;   // whole steps of four; the exact halvings below take the rest
     std::int64_t L = L0;
     unsigned state = unsigned(L0 & 1) << 1;   // d = 0, p = L0's parity
-    int j = 0;
-    for (; j + 4 <= K; j += 4) {
+    for (int j = 0; j < K; j += 4) {
         const unsigned sides = unsigned(T >> (59 - j)) & 15u;
         const unsigned e = kHalvings.v[state | (sides << 2) | ((unsigned(W0 >> j) & 31u) << 6)];
         state = e & 3u;
         L += (W0 >> (j + 4)) * std::int64_t(sides) + std::int64_t(e >> 2);
-    }
-    for (; j < K; ++j) {
-        unsigned extra = 0;
-        const unsigned go = unsigned(T >> (62 - j)) & 1u;
-        state = halvingStep(state & 1u, state >> 1, unsigned(W0 >> j) & 1u, unsigned(W0 >> (j + 1)) & 1u, go, extra);
-        if (go)
-            L += (W0 >> (j + 1)) + std::int64_t(extra);
     }
     std::int64_t H = L + (W0 >> K) + (state & 1u);
     // the last halvings before `far`, one at a time but still in integers
@@ -407,10 +398,9 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
         const std::int64_t M = (S + ((S >> 1) & 1)) >> 1;
         if ((M > N ? M - N : N - M) <= farInt)
             break;
-        if (M < N)
-            L = M;
-        else
-            H = M;
+        const bool up = M < N;
+        L = up ? M : L;
+        H = up ? H : M;
     }
     a = double(L) * u;
     b = double(H) * u;
@@ -452,7 +442,7 @@ double FootpointLatitudeGK(double x)
     if (!newtonRoot(x, Bn, bound))
         return FootpointLatitudeGKBisection(x);
     // (a midpoint more than 1e-6 rad away is metres off, whatever the rounding there)
-    const double far = (kAboveStop + bound + arcRounding(std::fabs(Bn) + 1e-6)) / kArcSlopeMin;
+    const double far = (kAboveStop + bound + arcRounding(std::fabs(Bn) + 1e-6)) * (1.000001 / kArcSlopeMin);
     double lo = -kHalfPi, hi = kHalfPi, B = 0, r = x;
     int k = 0;
     {

@@ -43,13 +43,35 @@ TEllpsType EllipsoidKindOf(const TCoordSystem &system)
     return ellNone;
 }
 
-TGeoCoord ConvertGeo(const TCoordSystem &src, const TCoordSystem &dst, double latDeg, double lonDeg, double h)
+namespace {
+
+// ConvertGeo with the two systems' ellipsoid kinds already looked up.
+TGeoCoord convertGeo(const TCoordSystem &src, TEllpsType srcKind, const TCoordSystem &dst, TEllpsType dstKind,
+                     double latDeg, double lonDeg, double h)
 {
     const T3DPoint p(latDeg * kDegToRad, lonDeg * kDegToRad, h);
     const TDatumParam shift{src.Helmert.Tx - dst.Helmert.Tx, src.Helmert.Ty - dst.Helmert.Ty,
                             src.Helmert.Tz - dst.Helmert.Tz};
-    const T3DPoint r = TransformDatum(p, EllipsoidKindOf(src), EllipsoidKindOf(dst), shift);
+    const T3DPoint r = TransformDatum(p, srcKind, dstKind, shift);
     return {r.B() * kRadToDeg, r.L() * kRadToDeg, r.H()};
+}
+
+// The two systems of the map conversions, built once (they never change).
+struct TMapSystems {
+    TCoordSystem wgs84 = CreateWGS84System(), sk42 = CreateSK42GeoSystem();
+    TEllpsType wgs84Kind = EllipsoidKindOf(wgs84), sk42Kind = EllipsoidKindOf(sk42);
+};
+const TMapSystems &mapSystems()
+{
+    static const TMapSystems systems;
+    return systems;
+}
+
+} // namespace
+
+TGeoCoord ConvertGeo(const TCoordSystem &src, const TCoordSystem &dst, double latDeg, double lonDeg, double h)
+{
+    return convertGeo(src, EllipsoidKindOf(src), dst, EllipsoidKindOf(dst), latDeg, lonDeg, h);
 }
 
 TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
@@ -57,7 +79,8 @@ TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
     TPlaneCoord out;
     if (!std::isfinite(latDeg) || !std::isfinite(lonDeg))
         return out;
-    const TGeoCoord g = ConvertGeo(CreateWGS84System(), CreateSK42GeoSystem(), latDeg, lonDeg, 0);
+    const TMapSystems &m = mapSystems();
+    const TGeoCoord g = convertGeo(m.wgs84, m.wgs84Kind, m.sk42, m.sk42Kind, latDeg, lonDeg, 0);
     double lon = g.Lon;
     if (lon < 0)
         lon += 360;
@@ -76,6 +99,7 @@ TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone)
     double B = 0, L = 0;
     if (!PlaneToGeoGK(X, EastingInZone(Y, zone), ZoneCentralMeridian(zone), B, L))
         return {};
-    const TGeoCoord g = ConvertGeo(CreateSK42GeoSystem(), CreateWGS84System(), B * kRadToDeg, L * kRadToDeg, 0);
+    const TMapSystems &m = mapSystems();
+    const TGeoCoord g = convertGeo(m.sk42, m.sk42Kind, m.wgs84, m.wgs84Kind, B * kRadToDeg, L * kRadToDeg, 0);
     return {g.Lat, g.Lon, 0};
 }

@@ -396,11 +396,11 @@ int halveTowards(double &a, double &b, double target, double far, int maxLevels)
     for (; K < maxLevels; ++K) {
         const std::int64_t S = L + H;
         const std::int64_t M = (S + ((S >> 1) & 1)) >> 1;
-        if ((M > N ? M - N : N - M) <= farInt)
+        const std::int64_t D = M - N, below = D >> 63;   // below: all ones when M < N
+        if (((D ^ below) - below) <= farInt)
             break;
-        const bool up = M < N;
-        L = up ? M : L;
-        H = up ? H : M;
+        L = (M & below) | (L & ~below);
+        H = (H & below) | (M & ~below);
     }
     a = double(L) * u;
     b = double(H) * u;

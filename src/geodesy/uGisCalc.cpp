@@ -254,7 +254,7 @@ constexpr double kAboveStop = 1.0000001e-8;
 // B₀ = μ + a₂·sin 2μ + (a₂² − a₄)·sin 4μ with μ = x / (a(1 − e²)·kC1), a₂ = kC2/kC1, a₄ = kC3/kC1,
 // within about 3e-8 rad of the root, so that one step usually suffices; that first step takes
 // sin 2B₀ and cos 2B₀ from those of 2μ by the addition formulas (2(B₀ − μ) is below 0.006, where
-// a few terms of the sine's and cosine's series are exact to the last bit). Returns false unless
+// four terms of the sine's and cosine's series leave out less than 1e-19). Returns false unless
 // a step below 1e-7 rad is reached within four and the root lies within |B| ≤ 1.6; bound is then a
 // bound on |X(B) − x| in metres for the exact arc: Newton's quadratic remainder, the step's shift
 // by the rounding of the residual it was computed from, and B's own rounding.

@@ -177,7 +177,9 @@ private slots:
             const QFont f = b.begin().fragment().charFormat().font();
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 QCOMPARE(it.fragment().charFormat().font(), f);
-            QVERIFY2(QFontInfo(f).fixedPitch(), qPrintable(f.toString() + " -> " + QFontInfo(f).family()));
+            // one pitch as drawn (fontconfig does not flag every monospaced face as fixed pitch)
+            QVERIFY2(QFontMetrics(f).horizontalAdvance(QLatin1Char('i')) == QFontMetrics(f).horizontalAdvance(QLatin1Char('W')),
+                     qPrintable(f.toString() + " -> " + QFontInfo(f).family()));
             QCOMPARE(b.layout()->lineCount(), 1);
             const int a = QFontMetrics(f).horizontalAdvance(l);
             if (advance < 0)

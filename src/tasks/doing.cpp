@@ -8,6 +8,7 @@
 #include "TaskCatalogue.h"
 #include "TaskInfo.h"
 #include "TextFile.h"
+#include "TouchScroll.h"
 #include "uInputBuilder.h"
 #include "ServiceTasks.h"
 #include <QComboBox>
@@ -54,7 +55,15 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
     FTreeView->setExpandsOnDoubleClick(false);
     FTreeView->setStyleSheet(QStringLiteral("QTreeView::item { min-height: 36px; }"));
     FTreeView->viewport()->installEventFilter(this);
-    QScroller::grabGesture(FTreeView->viewport(), QScroller::TouchGesture);
+    TouchScroll::Enable(FTreeView);
+    // a press that becomes a swipe neither chooses the row under the finger nor shows its text
+    connect(QScroller::scroller(FTreeView->viewport()), &QScroller::stateChanged, this, [this](QScroller::State s) {
+        if (s == QScroller::Dragging || s == QScroller::Scrolling) {
+            FLongTapTimer->stop();
+            FLongTapItem = nullptr;
+            FPressedItem = nullptr;
+        }
+    });
     BuildTaskTree();
     connect(FTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
         // Keyboard choice; a choice with the pointer is taken when the press ends (TreeMouseUp),
@@ -83,7 +92,7 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
     FScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScrollBox->setWidgetResizable(true);
-    QScroller::grabGesture(FScrollBox->viewport(), QScroller::TouchGesture);
+    TouchScroll::Enable(FScrollBox);
     panelLayout->addWidget(FScrollBox, 1);
 
     // Button row: 44 high with 20 left/right and 8 top/bottom margins; the five buttons share
@@ -346,7 +355,8 @@ void Tdoings::HelpClick()
 bool Tdoings::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FTreeView->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // a second tap soon after the first arrives as a double click: it is a press all the same
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *me = static_cast<QMouseEvent *>(event);
             if (me->button() == Qt::LeftButton)
                 TreeMouseDown(me->position().toPoint());

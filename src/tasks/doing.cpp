@@ -1,6 +1,7 @@
 #include "doing.h"
 #include "ArtilleryCalculations.h"
 #include "AppPaths.h"
+#include "ButtonRow.h"
 #include "AtomicFile.h"
 #include "Dialogs.h"
 #include "FormDesign.h"
@@ -95,20 +96,14 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
     TouchScroll::Enable(FScrollBox);
     panelLayout->addWidget(FScrollBox, 1);
 
-    // Button row: 44 high with 20 left/right and 8 top/bottom margins; the five buttons share
-    // the width in the proportions 80 : 80 : 80 : 80 : 60, so all of them fit a 410 wide window.
-    FButtonLayout = new QWidget(FInputPanel);
+    // Button row: 20 left/right and 8 top/bottom margins; the five buttons, at least 44 high,
+    // share the width in the proportions 80 : 80 : 80 : 80 : 60 and break onto a second line
+    // when their captions do not fit side by side on a narrow window.
+    auto *row = new TButtonRow(FInputPanel);
+    FButtonLayout = row;
     FButtonLayout->setObjectName(QStringLiteral("FButtonLayout"));
-    FButtonLayout->setFixedHeight(44 + 16);
-    auto *buttons = new QHBoxLayout(FButtonLayout);
-    buttons->setContentsMargins(20, 8, 20, 8);
-    buttons->setSpacing(5);
-    auto addButton = [&](const QString &caption, int stretch, void (Tdoings::*slot)()) {
-        auto *b = new QPushButton(caption, FButtonLayout);
-        b->setFixedHeight(34);
-        b->setMinimumWidth(10);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        buttons->addWidget(b, stretch);
+    auto addButton = [&](const QString &caption, int weight, void (Tdoings::*slot)()) {
+        QPushButton *b = row->addButton(caption, weight);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };

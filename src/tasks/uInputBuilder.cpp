@@ -1,12 +1,15 @@
 #include "uInputBuilder.h"
 #include "TaskCatalogue.h"
+#include "TouchScroll.h"
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -269,15 +272,32 @@ void TInputBuilder::AddBasePointRow()
 
 void TInputBuilder::AddTrenchGroup(int i)
 {
-    QWidget *row = NewRow(100, 8);
+    // Five columns, each as wide as its caption at a readable size and at least a fingertip;
+    // when they do not fit the window the group scrolls sideways instead of shrinking.
+    constexpr int kCaptionPx = 13, kCaptionH = 20, kGap = 2, kColumnGap = 6;
+    constexpr int kFieldH = TouchScroll::kMinTargetPx;
+    QWidget *row = NewRow(kCaptionH + kGap + kFieldH + 20, 8);
     row->setProperty(kTag, i);
-    auto *inner = new QWidget(row);
-    inner->setGeometry(20, 8, 300, 100);
-    struct Col { const char *caption; int x; int w; const char *key; };
-    static const Col cols[5] = {{"Д, м", 0, 50, "D"}, {"М, дел", 55, 50, "M"}, {"α, дел", 110, 50, "Alpha"},
-                                {"Фронт, дел", 165, 60, "Front"}, {"Глуб, м", 230, 60, "Depth"}};
+    auto *l = new QVBoxLayout(row);
+    l->setContentsMargins(20, 8, 20, 0);
+    l->setSpacing(0);
+    auto *across = new QScrollArea(row);
+    across->setFrameShape(QFrame::NoFrame);
+    across->setWidgetResizable(false);
+    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TouchScroll::Enable(across);
+    l->addWidget(across);
+    auto *inner = new QWidget;
+    struct Col { const char *caption; int w; const char *key; };
+    static const Col cols[5] = {{"Д, м", 64, "D"}, {"М, дел", 64, "M"}, {"α, дел", 64, "Alpha"},
+                                {"Фронт, дел", 72, "Front"}, {"Глуб, м", 72, "Depth"}};
+    int x = 0;
     for (const Col &c : cols) {
-        QLineEdit *edit = PlacedField(inner, QString::fromUtf8(c.caption), {c.x, 0, c.w, 20}, 9, {c.x, 22, c.w, 30},
+        const QString caption = QString::fromUtf8(c.caption);
+        const int w = std::max(c.w, QFontMetrics(pixelFont(inner, kCaptionPx)).horizontalAdvance(caption) + 8);
+        QLineEdit *edit = PlacedField(inner, caption, {x, 0, w, kCaptionH}, kCaptionPx, {x, kCaptionH + kGap, w, kFieldH},
                                       QStringLiteral("G%1_").arg(i) + QString::fromLatin1(c.key));
         if (qstrcmp(c.key, "Depth") == 0) {
             edit->setEnabled(false);
@@ -287,7 +307,10 @@ void TInputBuilder::AddTrenchGroup(int i)
             AttachNumericFilter(edit);
         }
         FInputEdits.append(edit);
+        x += w + kColumnGap;
     }
+    inner->resize(x - kColumnGap, kCaptionH + kGap + kFieldH);
+    across->setWidget(inner);
     FGroups.append(row);
 }
 

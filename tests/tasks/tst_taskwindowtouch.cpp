@@ -272,10 +272,11 @@ private slots:
                 QVERIFY2(e->height() >= 44, qPrintable(TInputBuilder::TagOf(e)));
                 QVERIFY(e->width() >= 44);
                 // scrolled into view, the field lies wholly inside the group's visible strip
-                across->ensureWidgetVisible(e, 0, 0);
+                const QRect g = e->geometry();   // in the scrolled strip
+                across->ensureVisible(g.center().x(), g.center().y(), g.width() / 2 + 1, g.height() / 2 + 1);
                 QCoreApplication::processEvents();
                 const QRect shown(e->mapTo(across->viewport(), QPoint(0, 0)), e->size());
-                QVERIFY2(across->viewport()->rect().contains(shown), qPrintable(TInputBuilder::TagOf(e)));
+                QVERIFY2(across->viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 in %6x%7").arg(TInputBuilder::TagOf(e)).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()).arg(across->viewport()->width()).arg(across->viewport()->height())));
             }
         }
     }

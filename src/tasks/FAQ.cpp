@@ -1,6 +1,7 @@
 #include "FAQ.h"
 #include "FormDesign.h"
 #include "TaskInfo.h"
+#include "TouchScroll.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr int kBodyPx = 14;          // text of the answers and of the list
-constexpr int kMinTextPx = 11;       // no text of the window is drawn smaller
+constexpr int kMinTextPx = TouchScroll::kMinTextPx;
 constexpr int kMinItemHeight = 44;   // list entries large enough for a finger
 constexpr int kLongTapMs = 600;
 constexpr int kTapSlop = 10;         // pointer travel (px) that turns a press into a pan
@@ -183,7 +184,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     list->setFont(body);
     cbb1->setView(list);
     cbb1->setMaxVisibleItems(9);
-    QScroller::grabGesture(list->viewport(), QScroller::TouchGesture);
+    TouchScroll::Enable(list);
 
     mmo1 = new QTextEdit(lblInfo1);
     mmo1->setObjectName(QStringLiteral("mmo1"));
@@ -197,7 +198,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     mmo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // pan with a finger (or a dragged mouse); double tap selects a word as usual; a long tap
     // opens the copy menu
-    QScroller::grabGesture(mmo1->viewport(), QScroller::LeftMouseButtonGesture);
+    TouchScroll::Enable(mmo1);
     mmo1->viewport()->installEventFilter(this);
     FLongTapTimer = new QTimer(this);
     FLongTapTimer->setObjectName(QStringLiteral("LongTapTimer"));

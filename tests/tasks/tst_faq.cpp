@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -236,6 +237,40 @@ private slots:
         const qreal shown = form.mmo1->viewport()->width() - 2 * doc->documentMargin();
         QVERIFY2(h->maximum() + shown + 1 >= widest,
                  qPrintable(QStringLiteral("widest row %1, shown %2, scroll %3").arg(widest).arg(shown).arg(h->maximum())));
+    }
+
+    // A finger drawn up the answer scrolls it, and the same across a card that is wider than
+    // the area brings its last columns into view; neither opens the copy menu.
+    void swipeScrollsTheAnswer_data()
+    {
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QPoint>("move");
+        QTest::newRow("up, topic 3") << 2 << QPoint(0, -250);
+        QTest::newRow("sideways, topic 13") << 12 << QPoint(-200, 0);
+    }
+    void swipeScrollsTheAnswer()
+    {
+        QFETCH(int, topic);
+        QFETCH(QPoint, move);
+        Tfaqs form;
+        form.resize(360, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbb1->setCurrentIndex(topic);
+        QApplication::processEvents();
+        QScrollBar *bar = move.y() ? form.mmo1->verticalScrollBar() : form.mmo1->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QWidget *vp = form.mmo1->viewport();
+        QPoint from(vp->width() - 20, vp->height() - 20);
+        if (move.x()) {   // on the first card's rows
+            form.mmo1->verticalScrollBar()->setValue(0);
+            const QTextBlock b = blockWithText(form.mmo1->document(), form.mmo1->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("1001")).value(0));
+            QVERIFY(b.isValid());
+            from.setY(int(form.mmo1->document()->documentLayout()->blockBoundingRect(b).center().y()));
+        }
+        TestSupport::swipe(vp, from, from + move);
+        QTRY_VERIFY(bar->value() > 0);
+        QCOMPARE(visibleMenus(), 0);
     }
 
     // A long press on the answer offers the copy menu; a short tap does not.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QLabel>
+#include <QLayout>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -251,6 +252,10 @@ private slots:
                 scrolled = true;
             } else {
                 QVERIFY(view->document()->size().height() <= view->viewport()->height() + 1);
+                // and the box is no taller than the text (or its icon) needs
+                const int needs = std::max(int(view->document()->size().height()), w->findChild<QLabel *>(QStringLiteral("icon"))->height());
+                QVERIFY2(view->height() <= needs + 2 * view->frameWidth() + 12,
+                         qPrintable(QStringLiteral("%1 for %2").arg(view->height()).arg(needs)));
             }
             checked = true;
         });

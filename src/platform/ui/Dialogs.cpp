@@ -86,7 +86,7 @@ public:
         FText = new QTextEdit(this);
         FText->setObjectName(QStringLiteral("text"));
         FText->setReadOnly(true);
-        FText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        FText->setTextInteractionFlags(Qt::TextSelectableByMouse);   // no caret blinking in a message
         FText->setFrameShape(QFrame::NoFrame);
         FText->setLineWrapMode(QTextEdit::WidgetWidth);
         FText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -128,17 +128,22 @@ public:
         room = room.expandedTo(QSize(200, 160));
         ensurePolished();
         const int w = room.width();
-        const QMargins m = layout()->contentsMargins();
-        const int textWidth = w - m.left() - m.right() - FIcon->sizeHint().width() - 10
-                              - FText->verticalScrollBar()->sizeHint().width() - 2 * FText->frameWidth();
+        resize(w, room.height());
+        layout()->activate();
+        // the text wrapped at the width it is given, with room for a scroll bar when it is long
         QTextDocument *doc = FText->document();
-        doc->setTextWidth(std::max(40, textWidth));
-        const int textHeight = int(std::ceil(doc->size().height())) + 2 * FText->frameWidth();
-        const int chrome = m.top() + m.bottom() + 10 + FButtons->sizeHint().height();
-        const int h = std::min(room.height(), chrome + std::max(textHeight, FIcon->sizeHint().height()));
-        FText->setMinimumHeight(std::min(textHeight, h - chrome));
-        setFixedWidth(w);
-        resize(w, h);
+        int textWidth = FText->viewport()->width();
+        doc->setTextWidth(textWidth);
+        const QMargins m = layout()->contentsMargins();
+        const int around = m.top() + m.bottom() + layout()->spacing() + FButtons->sizeHint().height();
+        auto textHeight = [&] { return int(std::ceil(doc->size().height())) + 2 * FText->frameWidth(); };
+        int h = around + std::max(textHeight(), FIcon->sizeHint().height());
+        if (h > room.height()) {   // it scrolls: the text wraps beside the scroll bar
+            doc->setTextWidth(textWidth - FText->verticalScrollBar()->sizeHint().width());
+            h = room.height();
+        }
+        FText->setMinimumHeight(20);   // below the scroll area's own minimum
+        setFixedSize(w, h);
         if (owner && owner->isVisible())
             move(owner->geometry().center() - QPoint(w / 2, h / 2));
     }

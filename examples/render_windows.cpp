@@ -13,12 +13,21 @@
 #include "uMainForm.h"
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
+
+// Lets the layouts settle (a panel's rows need several passes) before a window is drawn.
+static void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 static void grabActiveModal(const QString &file)
 {
@@ -48,7 +57,7 @@ int main(int argc, char *argv[])
     TMainForm menu;
     menu.resize(size);
     menu.show();
-    QApplication::processEvents();
+    settle();
     menu.grab().save(out + QStringLiteral("/main-menu.png"));
 
     Tfaqs help;
@@ -56,7 +65,7 @@ int main(int argc, char *argv[])
     help.show();
     for (int topic : {12, 2}) {
         help.cbb1->setCurrentIndex(topic);
-        QApplication::processEvents();
+        settle();
         help.grab().save(out + QStringLiteral("/help-topic-%1.png").arg(topic + 1));
     }
     help.close();
@@ -69,7 +78,7 @@ int main(int argc, char *argv[])
         for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
             p->setExpanded(true);
     }
-    QApplication::processEvents();
+    settle();
     tasks.grab().save(out + QStringLiteral("/task-tree.png"));
 
     grabActiveModal(out + QStringLiteral("/task-info.png"));
@@ -83,7 +92,7 @@ int main(int argc, char *argv[])
             if (TInputBuilder::TagOf(e) == kv.first)
                 e->setText(kv.second);
     tasks.FNameEdit->setText(QStringLiteral("Цель 21"));
-    QApplication::processEvents();
+    settle();
     tasks.grab().save(out + QStringLiteral("/task-panel.png"));
     grabActiveModal(out + QStringLiteral("/task-report.png"));
     tasks.SolveClick();
@@ -97,9 +106,9 @@ int main(int argc, char *argv[])
     }
 
     tasks.OpenTask(QStringLiteral("2Р_3"), QStringLiteral("   – Траншея (3 пары)"), 3);
-    QApplication::processEvents();
+    settle();
     tasks.FScrollBox->ensureWidgetVisible(tasks.FGroups.value(0), 0, 0);
-    QApplication::processEvents();
+    settle();
     tasks.grab().save(out + QStringLiteral("/task-trenches.png"));
 
     const QList<QImage> parts = {QImage(out + QStringLiteral("/task-tree.png")), QImage(out + QStringLiteral("/task-trenches.png")),

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,7 +207,7 @@ void TInputBuilder::AddInfoLabel(const QString &text)
 
 void TInputBuilder::AddInputField(const QString &label, const QString &key, bool numeric)
 {
-    QWidget *row = NewRow(70, 8);
+    QWidget *row = NewRow(24 + 4 + TouchScroll::kMinTargetPx, 8);
     // A label longer than the window wraps and the row grows, instead of widening the panel
     // past the window's edge and cutting the label and its field.
     row->setMinimumHeight(row->maximumHeight());
@@ -222,6 +223,7 @@ void TInputBuilder::AddInputField(const QString &label, const QString &key, bool
     lbl->setToolTip(label);
     auto *edit = Tagged(new QLineEdit(row), key);
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);   // fills the row: easy to hit
+    edit->setMinimumHeight(TouchScroll::kMinTargetPx);
     if (numeric)
         AttachNumericFilter(edit);
     l->addWidget(edit, 1);
@@ -254,14 +256,25 @@ void TInputBuilder::AddDateTimeFields()
 
 void TInputBuilder::AddBasePointRow()
 {
-    QWidget *row = NewRow(80, 8);
-    auto *inner = new QWidget(row);
-    inner->setGeometry(20, 8, 330, 80);
+    // three captioned fields side by side, sharing the row's width, each a fingertip high
+    QWidget *row = NewRow(24 + 2 + TouchScroll::kMinTargetPx, 8);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(20, 8, 20, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
     const QString labels[3] = {QStringLiteral("X0 (м):"), QStringLiteral("Y0 (м):"), QStringLiteral("h0 (м):")};
     const QString tags[3] = {QStringLiteral("BaseX"), QStringLiteral("BaseY"), QStringLiteral("BaseH")};
     QLineEdit *edits[3];
     for (int i = 0; i < 3; ++i) {
-        edits[i] = PlacedField(inner, labels[i], {110 * i, 0, 80, 24}, 14, {110 * i, 26, 100, 30}, tags[i]);
+        auto *lbl = new QLabel(labels[i], row);
+        lbl->setFont(pixelFont(lbl, 14));
+        lbl->setFixedHeight(24);
+        grid->addWidget(lbl, 0, i);
+        edits[i] = Tagged(new QLineEdit(row), tags[i]);
+        edits[i]->setFixedHeight(TouchScroll::kMinTargetPx);
+        edits[i]->setMinimumWidth(TouchScroll::kMinTargetPx);
+        grid->addWidget(edits[i], 1, i);
+        grid->setColumnStretch(i, 1);
         AttachNumericFilter(edits[i]);
     }
     FBaseXEdit = edits[0];
@@ -316,7 +329,7 @@ void TInputBuilder::AddTrenchGroup(int i)
 
 QComboBox *TInputBuilder::AddSelectorRow(const QString &label, const QString &tag)
 {
-    QWidget *row = NewRow(70, 8);
+    QWidget *row = NewRow(24 + 4 + TouchScroll::kMinTargetPx, 8);
     QLabel *lbl = nullptr;
     QVBoxLayout *l = CaptionedLayout(row, label, lbl);
     lbl->setFixedHeight(24);

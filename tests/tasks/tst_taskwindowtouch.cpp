@@ -16,6 +16,7 @@
 #include <QScroller>
 #include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -238,6 +239,41 @@ private slots:
             for (QPushButton *o : {w.btnSolve, w.btnSave, w.btnClear, w.btnCancel, w.btnHelp})
                 if (o != b)
                     QVERIFY(!QRect(o->mapTo(&w, QPoint(0, 0)), o->size()).intersects(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())));
+        }
+    }
+
+    // Every field of a panel is a fingertip high and lies wholly inside the panel's width, at
+    // 360 and at 410 px.
+    void fieldsFingerSized_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<int>("width");
+        for (const char *task : {"1R_Range", "2Р_3", "2TG_Polar"})
+            for (int width : {360, 410})
+                QTest::addRow("%s, %d", task, width) << QString::fromUtf8(task) << width;
+    }
+    void fieldsFingerSized()
+    {
+        QFETCH(QString, task);
+        QFETCH(int, width);
+        Tdoings w;
+        w.resize(width, 640);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.OpenTask(task, task, task.startsWith(QStringLiteral("2Р")) ? 3 : 0);
+        QWidget *content = w.FScrollBox->widget();
+        QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+        QWidget *vp = w.FScrollBox->viewport();
+        QList<QLineEdit *> fields = w.FInputEdits;
+        for (QLineEdit *e : {w.FBaseXEdit, w.FBaseYEdit, w.FBaseHEdit})
+            if (e)
+                fields << e;
+        for (QLineEdit *e : fields) {
+            QVERIFY2(e->height() >= 44, qPrintable(TInputBuilder::TagOf(e)));
+            if (std::any_of(w.FGroups.cbegin(), w.FGroups.cend(), [e](QWidget *g) { return g->isAncestorOf(e); }))
+                continue;   // the trench groups scroll sideways (see below)
+            const int left = e->mapTo(vp, QPoint(0, 0)).x();
+            QVERIFY2(left >= 0 && left + e->width() <= vp->width(), qPrintable(TInputBuilder::TagOf(e)));
         }
     }
 

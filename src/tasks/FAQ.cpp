@@ -184,7 +184,7 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     list->setFont(body);
     cbb1->setView(list);
     cbb1->setMaxVisibleItems(9);
-    TouchScroll::Enable(list);
+    QScroller::grabGesture(list->viewport(), QScroller::TouchGesture);
 
     mmo1 = new QTextEdit(lblInfo1);
     mmo1->setObjectName(QStringLiteral("mmo1"));

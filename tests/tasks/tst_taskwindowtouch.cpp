@@ -16,6 +16,7 @@
 #include <QScroller>
 #include <QTreeWidget>
 #include <QtTest>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -275,6 +276,33 @@ private slots:
             const int left = e->mapTo(vp, QPoint(0, 0)).x();
             QVERIFY2(left >= 0 && left + e->width() <= vp->width(), qPrintable(TInputBuilder::TagOf(e)));
         }
+    }
+
+    // The mouse wheel turned over a trench group scrolls the panel up and down, as everywhere
+    // else on it; only a sideways turn moves the group's strip.
+    void wheelOverTrenchGroup()
+    {
+        Tdoings w;
+        w.resize(360, 640);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.OpenTask(QStringLiteral("2Р_5"), QStringLiteral("   – Траншея (5 пар)"), 5);
+        QTRY_VERIFY(w.FScrollBox->verticalScrollBar()->maximum() > 100);
+        auto *strip = w.FGroups.first()->findChild<QScrollArea *>();
+        QVERIFY(strip && strip->horizontalScrollBar()->maximum() > 0);
+        QWidget *vp = strip->viewport();
+        auto wheel = [vp](QPoint delta) {
+            const QPoint at(vp->width() / 2, 4);
+            QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(vp, &e);
+        };
+        wheel(QPoint(0, -240));
+        QVERIFY(w.FScrollBox->verticalScrollBar()->value() > 0);
+        QCOMPARE(strip->horizontalScrollBar()->value(), 0);
+        const int panel = w.FScrollBox->verticalScrollBar()->value();
+        wheel(QPoint(-240, 0));
+        QVERIFY(strip->horizontalScrollBar()->value() > 0);
+        QCOMPARE(w.FScrollBox->verticalScrollBar()->value(), panel);
     }
 
     // The trench groups keep their captions readable on a narrow window and scroll sideways

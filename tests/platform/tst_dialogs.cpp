@@ -1,9 +1,12 @@
 // The dialog facade: a script answers in tests, real Qt dialogs otherwise.
 #include "Dialogs.h"
+#include "QtRussian.h"
 #include "TestSupport.h"
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QLabel>
 #include <QLayout>
@@ -15,7 +18,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <QRegularExpression>
 #include <functional>
+#include <memory>
 
 using Dialogs::Answer;
 
@@ -326,6 +331,29 @@ private slots:
         onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         QVERIFY(!Dialogs::inputQuery(nullptr, QStringLiteral("Точка"), QStringLiteral("Название:"), value));
         QCOMPARE(value, QStringLiteral("Огневая позиция 2"));
+    }
+    // A touch-and-hold on a field opens Qt's own menu; its words must be Russian like ours.
+    void qtOwnTextsInRussian()
+    {
+        QVERIFY2(QtRussian::Install(), "Qt's Russian catalogue was not found");
+        QVERIFY(QtRussian::Install());   // a second call keeps the one catalogue
+        QLineEdit edit(QStringLiteral("1500"));
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        int checked = 0;
+        for (const QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QString words = a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+            QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(words));
+            ++checked;
+        }
+        QVERIFY(checked >= 5);
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save
+                             | QDialogButtonBox::Close);
+        // "OK" is as Qt's Russian catalogue writes it, as on Russian Windows
+        for (const QAbstractButton *b : box.buttons())
+            if (b->text() != QLatin1String("OK"))
+                QVERIFY2(!b->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(b->text()));
     }
 };
 

@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qt6-qpa-plugins libgl-dev
   nlohmann-json3-dev libbenchmark-dev
   libproj-dev proj-bin proj-data gdal-bin
+  qt6-translations-l10n
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
 )
 

@@ -1,5 +1,6 @@
 #include "AppInfo.h"
 #include "Numbers.h"
+#include "QtRussian.h"
 #include "uMainForm.h"
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(AppInfo::Name());
     QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
     Numbers::setProcessFormat();
+    QtRussian::Install();
     TMainForm form;
     form.show();
     return app.exec();

@@ -306,8 +306,11 @@ void TestUserObjects::hostileFiles_data()
     QTest::newRow("top-level object") << QByteArray("{\"type\":\"TUserPoint\"}") << false << 0;
     QTest::newRow("empty file") << QByteArray() << false << 0;
     QTest::newRow("binary junk") << QByteArray("\x00\xFF\xFE\x01garbage", 11) << false << 0;
+    // nesting beyond JsonFile::MaxDepth makes the whole file unreadable, even inside one entry
     QTest::newRow("deep nesting inside an entry")
-        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]" << true << 1;
+        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]" << false << 0;
+    QTest::newRow("nesting up to the limit inside an entry")
+        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(62, '[') + QByteArray(62, ']') + "}]" << true << 1;
     QTest::newRow("deep nesting as entries") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << 0;
     QTest::newRow("number beyond double") << QByteArray("[{\"type\":\"TUserLine\",\"points\":[[1e999,-1e999],[1,2]]}]") << false << 0;
     QTest::newRow("huge but finite") << QByteArray("[{\"type\":\"TUserLine\",\"points\":[[1e308,-1e308],[\"1e999\",2]]}]") << true << 1;

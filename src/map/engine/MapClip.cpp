@@ -132,6 +132,32 @@ QList<QPolygonF> ClipPolyline(const QPolygonF &APoints, const QRectF &ARect)
     return runs;
 }
 
+bool Covers(const QPolygonF &APolygon, const QRectF &ARect)
+{
+    QPolygonF points;
+    for (const QPointF &p : APolygon)
+        if (finite(p))
+            points.append(p);
+    if (points.size() < 3)
+        return false;
+    const QPointF centre = ARect.center();
+    bool inside = false;
+    QPointF a = points.last();
+    for (const QPointF &b : std::as_const(points)) {
+        // an edge that touches the rectangle anywhere: some of it is not covered, or not alike
+        if (!ClipPolyline(QPolygonF{a, b}, ARect).isEmpty())
+            return false;
+        // odd-even: edges crossing the horizontal ray to the right of the centre
+        if ((a.y() > centre.y()) != (b.y() > centre.y())) {
+            const double x = a.x() + (centre.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (x > centre.x())
+                inside = !inside;
+        }
+        a = b;
+    }
+    return inside;
+}
+
 QPainterPath PolygonPath(const QPolygonF &APoints, const QRectF &ARect)
 {
     QPainterPath path;

@@ -18,6 +18,9 @@ namespace MapClip {
 // any mark drawn at a line's end.
 constexpr double Margin = 24.0;
 
+// How far any overlay pen reaches beside its line: half the widest pen (5 px) and antialiasing.
+constexpr double PenReach = 4.0;
+
 // The view of that size grown by AMargin on every side.
 QRectF ViewRect(const QSizeF &AScreen, double AMargin = Margin);
 
@@ -30,6 +33,12 @@ QPolygonF ClipPolygon(const QPolygonF &APoints, const QRectF &ARect);
 // Liang–Barsky for each segment: the open polyline APoints cut to ARect, as the runs that lie
 // inside, in order. A polyline wholly inside comes back as one run, unchanged point for point.
 QList<QPolygonF> ClipPolyline(const QPolygonF &APoints, const QRectF &ARect);
+
+// True when the closed polygon covers all of ARect: none of its edges reaches ARect and ARect lies
+// inside it by the odd-even rule (the rule QPainterPath fills by). A view inside a polygon that big
+// is its fill colour all over, drawn as one rectangle; with ARect the view grown by PenReach, no
+// outline shows either.
+bool Covers(const QPolygonF &APolygon, const QRectF &ARect);
 
 // The paths to draw: a closed subpath of the clipped polygon, or one open subpath per run.
 QPainterPath PolygonPath(const QPolygonF &APoints, const QRectF &ARect);

@@ -255,13 +255,19 @@ void TUserLine::Render(QPainter *ACanvas, const IMapProjection *vp)
             screen.append(vp->GeoToScreen(g));
         // only what reaches the view goes to the painter; two points closed are just their segment
         const QRectF view = MapClip::ViewRect(vp->ScreenSize());
-        const QPainterPath path = FClosed && screen.size() >= 3 ? MapClip::PolygonPath(screen, view)
-                                                                : MapClip::PolylinePath(screen, view);
-        c.setBrush(Qt::NoBrush);
-        c.setPen(QPen(QColor::fromRgba(FColor), zoomScale(vp, 1, 5, 2.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        c.drawPath(path);
-        if (FClosed)
-            c.fillPath(path, WithAlpha(FColor, 0x4C));
+        if (FClosed && MapClip::Covers(screen, MapClip::ViewRect(vp->ScreenSize(), MapClip::PenReach))) {
+            // the view lies inside, away from the outline: the fill colour all over
+            c.setRenderHint(QPainter::Antialiasing, false);   // whole pixels: no edges to smooth
+            c.fillRect(QRectF(QPointF(0, 0), vp->ScreenSize()).toAlignedRect(), WithAlpha(FColor, 0x4C));
+        } else {
+            const QPainterPath path = FClosed && screen.size() >= 3 ? MapClip::PolygonPath(screen, view)
+                                                                    : MapClip::PolylinePath(screen, view);
+            c.setBrush(Qt::NoBrush);
+            c.setPen(QPen(QColor::fromRgba(FColor), zoomScale(vp, 1, 5, 2.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            c.drawPath(path);
+            if (FClosed)
+                c.fillPath(path, WithAlpha(FColor, 0x4C));
+        }
     }
     c.restore();
     RenderLabel(ACanvas, vp);
@@ -321,9 +327,14 @@ void TUserSector::Render(QPainter *ACanvas, const IMapProjection *vp)
     QPolygonF screen{vp->GeoToScreen(FCenter)};
     for (const auto &g : ArcPoints())
         screen.append(vp->GeoToScreen(g));
-    const QPainterPath path = MapClip::PolygonPath(screen, MapClip::ViewRect(vp->ScreenSize()));
-    c.fillPath(path, WithAlpha(FColor, 0x4D));
-    c.strokePath(path, QPen(QColor::fromRgba(FColor), 2));
+    if (MapClip::Covers(screen, MapClip::ViewRect(vp->ScreenSize(), MapClip::PenReach))) {
+        c.setRenderHint(QPainter::Antialiasing, false);
+        c.fillRect(QRectF(QPointF(0, 0), vp->ScreenSize()).toAlignedRect(), WithAlpha(FColor, 0x4D));
+    } else {
+        const QPainterPath path = MapClip::PolygonPath(screen, MapClip::ViewRect(vp->ScreenSize()));
+        c.fillPath(path, WithAlpha(FColor, 0x4D));
+        c.strokePath(path, QPen(QColor::fromRgba(FColor), 2));
+    }
     c.restore();
     RenderLabel(ACanvas, vp);
 }

@@ -164,6 +164,37 @@ private slots:
                 }
         }
     }
+
+    // A view wholly inside a polygon and away from its outline is drawn as one rectangle.
+    void coversTheRectangle_data()
+    {
+        QTest::addColumn<QPolygonF>("polygon");
+        QTest::addColumn<bool>("covers");
+        QTest::newRow("around it") << QPolygonF{{-1e3, -1e3}, {1e3, -1e3}, {0, 1e3}} << true;
+        QTest::newRow("around it, millions of pixels") << QPolygonF{{-5e6, -4e6}, {6e6, -3e6}, {1e5, 7e6}} << true;
+        QTest::newRow("around it, other way round") << QPolygonF{{0, 1e3}, {1e3, -1e3}, {-1e3, -1e3}} << true;
+        QTest::newRow("a corner inside it") << QPolygonF{{-1e3, -1e3}, {1e3, -1e3}, {100, 50}} << false;
+        QTest::newRow("an edge through it") << QPolygonF{{-1e3, -1e3}, {1e3, -1e3}, {1e3, 40}, {-1e3, 60}} << false;
+        QTest::newRow("an edge along a side") << QPolygonF{{-1e3, 0}, {1e3, 0}, {0, 1e3}} << false;
+        QTest::newRow("beside it") << QPolygonF{{300, 10}, {400, 10}, {350, 90}} << false;
+        QTest::newRow("inside it") << QPolygonF{{10, 10}, {190, 20}, {100, 90}} << false;
+        // a star wound twice round the rectangle: even, so not filled there
+        QTest::newRow("wound twice round it")
+            << QPolygonF{{100, -1e3}, {800, 1e3}, {-900, -300}, {1100, -300}, {-600, 1e3}} << false;
+        QTest::newRow("too few points") << QPolygonF{{-1e3, -1e3}, {1e3, 1e3}} << false;
+    }
+    void coversTheRectangle()
+    {
+        QFETCH(QPolygonF, polygon);
+        QFETCH(bool, covers);
+        QCOMPARE(MapClip::Covers(polygon, kRect), covers);
+        if (covers) {   // then every point of the rectangle is filled
+            const QPainterPath path = closedPath(polygon, Qt::OddEvenFill);
+            for (double y = 0; y <= 100; y += 10)
+                for (double x = 0; x <= 200; x += 10)
+                    QVERIFY(path.contains(QPointF(x, y)));
+        }
+    }
 };
 
 KV_TEST_MAIN(TestMapClip)

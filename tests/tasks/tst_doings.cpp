@@ -315,8 +315,10 @@ private slots:
         QTest::addColumn<QStringList>("earlierNames");   // calc_name of the earlier entries kept
         QTest::addColumn<QString>("note");                // in the second line of the message
         const QByteArray entry = QStringLiteral("{\"task_id\": \"1R_Range\", \"calc_name\": \"Расчёт ОП-1\"}").toUtf8();
-        QTest::newRow("a hundred thousand levels")
-            << QByteArray(100000, '[') + QByteArray(100000, ']') << QStringList{} << "не удалось прочитать";
+        // an entry a hundred thousand levels deep: copying it took the stack
+        QTest::newRow("a hundred thousand levels in an entry")
+            << "{\"calculations\": [" + entry + ", " + QByteArray(100000, '[') + QByteArray(100000, ']') + "]}"
+            << QStringList{} << "не удалось прочитать";
         QTest::newRow("deep nesting inside an entry")
             << "{\"calculations\": [" + entry + ", {\"fields\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}]}"
             << QStringList{} << "не удалось прочитать";

@@ -231,9 +231,15 @@ QString CalcVelocityDeviation(const Values &v, const QString &name)
 {
     const double vIzn = GetNum(v, QStringLiteral("V_izn"));
     const double chargeTemp = GetNum(v, QStringLiteral("ChargeTemp"));
+    // Readings are separated by "," or ";". A text with ";" and no "." at all is written with
+    // decimal commas ("0,3; -0,1; 0,4"): there only ";" separates, and ReadNum takes each comma
+    // as the decimal point.
     static const QRegularExpression separators(QStringLiteral("[,;]"));
+    const QString shots = GetText(v, QStringLiteral("Shots"));
+    const bool decimalCommas = shots.contains(QLatin1Char(';')) && !shots.contains(QLatin1Char('.'));
+    const QStringList pieces = decimalCommas ? shots.split(QLatin1Char(';')) : shots.split(separators);
     QList<double> readings;
-    for (const QString &piece : GetText(v, QStringLiteral("Shots")).split(separators)) {
+    for (const QString &piece : pieces) {
         const double r = ReadNum(piece.trimmed(), 0.0);
         if (r != 0)
             readings << r;

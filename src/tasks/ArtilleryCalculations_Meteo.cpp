@@ -1,5 +1,6 @@
 #include "ArtilleryCalculations.h"
 #include "MathExt.h"
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -133,6 +134,24 @@ int IntOr(const QString &text, int def)
     return ok ? v : def;
 }
 
+// One part of the time ("hh", "mm" or "ss"): 0 when it is empty or not a whole number; a whole
+// number outside 0 … max (also one too long for any integer type) is refused with the field named,
+// instead of a bulletin group that would carry it.
+int TimePart(const QString &text, int max, const char *what)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?\\d+$"));
+    const QString t = text.trimmed();
+    if (!whole.match(t).hasMatch())
+        return 0;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok);
+    if (!ok || v < 0 || v > max)
+        throw ECalcError(QStringLiteral("Неверное время в поле «Дата и время расчёта»: %1 должны быть от 0 до %2.")
+                             .arg(QString::fromUtf8(what))
+                             .arg(max));
+    return int(v);
+}
+
 // Day, hour and tens of minutes: "ddhhm". The minutes are rounded to tens; 60 carries into the
 // next hour, and hour 24 becomes 0 (the day stays).
 QString DateTimeGroup(const QString &date, const QString &time)
@@ -142,9 +161,11 @@ QString DateTimeGroup(const QString &date, const QString &time)
     int hour = 0, minutes = 0;
     const int colon = time.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
-        hour = IntOr(time.left(colon), 0);
+        hour = TimePart(time.left(colon), 23, "часы");
         const int next = time.indexOf(QLatin1Char(':'), colon + 1);
-        minutes = IntOr(next < 0 ? time.mid(colon + 1) : time.mid(colon + 1, next - colon - 1), 0);
+        minutes = TimePart(next < 0 ? time.mid(colon + 1) : time.mid(colon + 1, next - colon - 1), 59, "минуты");
+        if (next >= 0)
+            TimePart(time.mid(next + 1), 59, "секунды");
     }
     int tens = (minutes + 5) / 10;
     if (tens > 5) {

@@ -10,6 +10,11 @@ namespace {
 const QString kParallel = QStringLiteral("направления параллельны.");
 const QString kZeroDen = QStringLiteral("знаменатель равен нулю.");
 const QString kSamePoints = QStringLiteral("пункты A и B совпадают.");
+const QString kAllInLine = QStringLiteral("пункты 1, 2 и 3 видны по одной линии, точку определить нельзя.");
+const QString kLineUnknown =
+    QStringLiteral("пункты, видимые по одной линии, совпадают; направление этой линии не определено.");
+// |sin| of a measured angle below this: the two points are seen along one line (00-00 or 30-00).
+constexpr double kAlongLine = 1e-12;
 
 // The fixed point and its distances to the two known points used for the intersection.
 struct TFix {
@@ -94,6 +99,16 @@ struct TAngles {
     {
         const double a12 = MilsToRad(angle12);
         const double a13 = MilsToRad(angle13);
+        // An angle of 00-00 or 30-00 has no cotangent: the station then lies on the line through
+        // the two points seen along one line, and the other angle fixes it on that line.
+        const bool on13 = std::fabs(std::sin(a13)) < kAlongLine;
+        const bool on12 = std::fabs(std::sin(a12)) < kAlongLine;
+        if (on12 && on13)
+            return Failed(kAllInLine);
+        if (on13)
+            return AlongLine(X3, Y3, X2, Y2, angle12);
+        if (on12)
+            return AlongLine(X2, Y2, X3, Y3, angle13);
         const double c12 = std::cos(a12) / std::sin(a12);
         const double c13 = std::cos(a13) / std::sin(a13);
         const double den = (X2 - X1) * c12 + (X1 - X3) * c13 + Y2 - Y3;
@@ -102,7 +117,32 @@ struct TAngles {
         const double num = (Y2 - Y1) * c12 + (Y1 - Y3) * c13 - X2 + X3;
         const double h = Norm6000(RadToMils(std::atan2(num, den)));
         const double l = Norm6000(h + angle12);
-        return FixedAt(IntersectRays(X1, Y1, MilsToRad(h), X2, Y2, MilsToRad(l)), h);
+        return Located(IntersectRays(X1, Y1, MilsToRad(h), X2, Y2, MilsToRad(l)), h);
+    }
+    // The station on the line through point 1 and point (Xl, Yl), seen from it along one line with
+    // point 1; the line from the other point (Xo, Yo) turned by its angle from that direction
+    // crosses it there.
+    TFixResult AlongLine(double Xl, double Yl, double Xo, double Yo, double angleOther) const
+    {
+        if (std::fabs(Xl - X1) < 1e-6 && std::fabs(Yl - Y1) < 1e-6)
+            return Failed(kLineUnknown);
+        const double h = DirAngleMils(Xl - X1, Yl - Y1);
+        const auto hit = IntersectRays(X1, Y1, MilsToRad(h), Xo, Yo, MilsToRad(Norm6000(h + angleOther)));
+        if (!hit)
+            return Failed(kParallel);
+        // the distances of the report are to points 1 and 2, whichever point gave the second line
+        TRayIntersection at = *hit;
+        at.D1 = std::hypot(at.X - X1, at.Y - Y1);
+        at.D2 = std::hypot(at.X - X2, at.Y - Y2);
+        return Located(at, h);
+    }
+    // The fixed point with the direction from point 1 to it. The arc tangent of the formula gives
+    // that direction only up to a half turn; the point itself tells which way it is.
+    TFixResult Located(const std::optional<TRayIntersection> &hit, double h) const
+    {
+        if (hit && (std::fabs(hit->X - X1) >= 1e-6 || std::fabs(hit->Y - Y1) >= 1e-6))
+            h = DirAngleMils(hit->X - X1, hit->Y - Y1);
+        return FixedAt(hit, h);
     }
     void AddInputs(TReport &r, bool) const
     {

@@ -10,6 +10,7 @@
 #include "TextFile.h"
 #include "uInputBuilder.h"
 #include "ServiceTasks.h"
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
@@ -181,11 +182,61 @@ void Tdoings::TreeViewChange(QTreeWidgetItem *item)
 
 void Tdoings::OpenTask(const QString &id, const QString &caption, int maxGroups)
 {
+    // The same task again after "Отмена" finds its rows as they were left, values included.
+    const bool reopen = id == FCurrentTaskID && FNameEdit;
     FCurrentTaskID = id;
     FCurrentTaskCaption = caption;
     static_cast<QStackedLayout *>(layout())->setCurrentWidget(FInputPanel);
+    if (reopen)
+        return;
     FInputBuilder->CreateInputFieldsForTask(id, maxGroups);
     FScrollBox->verticalScrollBar()->setValue(0);
+    if (QLineEdit *first = FirstValueField())
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit *Tdoings::FirstValueField() const
+{
+    // in the order of the panel: the base point and the coordinate area come before the fields
+    if (FBaseXEdit)
+        return FBaseXEdit;
+    const QList<QLineEdit *> coords = FInputBuilder->CoordInputs();
+    if (!coords.isEmpty())
+        return coords.first();
+    for (QLineEdit *e : FInputEdits)
+        if (e->isEnabled() && !e->isReadOnly())
+            return e;
+    return nullptr;
+}
+
+QList<QLineEdit *> Tdoings::ValueFields() const
+{
+    QList<QLineEdit *> out = FInputEdits;
+    for (QLineEdit *e : {FBaseXEdit, FBaseYEdit, FBaseHEdit})
+        if (e)
+            out << e;
+    out << FInputBuilder->CoordInputs();
+    return out;
+}
+
+bool Tdoings::HasTypedValues() const
+{
+    if (FNameEdit && !FNameEdit->text().isEmpty())
+        return true;
+    for (const QLineEdit *e : ValueFields())
+        if (TInputBuilder::HoldsTypedText(e))
+            return true;
+    return false;
+}
+
+void Tdoings::closeEvent(QCloseEvent *event)
+{
+    if (HasTypedValues()
+        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно расчётов? Введённые значения будут потеряны."))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Tdoings::ShowTaskInfo(const QString &id)
@@ -214,6 +265,17 @@ void Tdoings::SolveClick()
 {
     if (FCurrentTaskID.isEmpty())
         return;
+    if (!FNameEdit) {   // "Очистить" took the rows away
+        Dialogs::message(this, QStringLiteral("Выберите задачу в списке."));
+        return;
+    }
+    bool blank = true;
+    for (const QLineEdit *e : ValueFields())
+        blank = blank && e->text().trimmed().isEmpty();
+    if (blank) {
+        Dialogs::message(this, QStringLiteral("Введите исходные данные."));
+        return;
+    }
     QString name = FNameEdit ? FNameEdit->text().trimmed() : QString();
     if (name.isEmpty()) {
         ++FCalcCounter;
@@ -282,6 +344,8 @@ void Tdoings::SaveClick()
         fields["TargetSystem"] = sel(FInputBuilder->TargetCombo());
         fields["SourceFormat"] = sel(FInputBuilder->SourceFormatCombo());
         fields["TargetFormat"] = sel(FInputBuilder->TargetFormatCombo());
+        for (const QLineEdit *e : FInputBuilder->CoordInputs())
+            fields[JsonFile::toStd(TInputBuilder::TagOf(e))] = JsonFile::toStd(e->text());
     }
     OJson entry = OJson::object();
     entry["task_id"] = JsonFile::toStd(FCurrentTaskID);

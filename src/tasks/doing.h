@@ -71,6 +71,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Typed values are not dropped without a question.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildTaskTree();
@@ -80,6 +82,10 @@ private:
     Values CollectValues() const;
     void SolveZoneConvert(const Values &v);
     void SolveCoordTransform();
+    // Every value field of the panel: the task's fields, the base point, the coordinates.
+    QList<QLineEdit *> ValueFields() const;
+    QLineEdit *FirstValueField() const;
+    bool HasTypedValues() const;
 
     QTreeWidgetItem *FPressedItem = nullptr;
     bool FLongTapFired = false;

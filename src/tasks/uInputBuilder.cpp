@@ -1,16 +1,27 @@
 #include "uInputBuilder.h"
 #include "TaskCatalogue.h"
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
 const char *kTag = "tag";
+// The text a field was created with (the date and time are preset).
+const char *kPreset = "presetText";
+// The text a numeric field held after its last filtering.
+const char *kFilteredText = "filteredText";
 
 QFont pixelFont(const QWidget *w, int px)
 {
@@ -109,6 +120,11 @@ QString TInputBuilder::TagOf(const QObject *field)
     return field ? field->property(kTag).toString() : QString();
 }
 
+bool TInputBuilder::HoldsTypedText(const QLineEdit *field)
+{
+    return field && field->text() != field->property(kPreset).toString();
+}
+
 QString TInputBuilder::LabelFor(const QString &taskId, const QString &key)
 {
     return TaskFieldLabel(taskId, key);
@@ -146,11 +162,76 @@ QString TInputBuilder::NumericFilter(const QString &text)
     return text;
 }
 
+QString TInputBuilder::DropGroupBlanks(const QString &before, const QString &after)
+{
+    // The part of `after` that is new: what lies between the longest common head and tail.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    const qsizetype added = after.size() - head - tail;
+    if (added < 2)   // one character typed: the filter judges it as it is
+        return after;
+    // A number as it is written or copied: digits grouped by threes with blanks (plain, no-break,
+    // thin, narrow no-break), blanks around it allowed.
+    static const QRegularExpression grouped(QStringLiteral(
+        "^[ \\x{00A0}\\x{2009}\\x{202F}]*([+-]?(?:\\d{1,3}(?:[ \\x{00A0}\\x{2009}\\x{202F}]\\d{3})+|\\d+)"
+        "(?:[.,]\\d*)?)[ \\x{00A0}\\x{2009}\\x{202F}]*$"));
+    const QRegularExpressionMatch m = grouped.match(after.mid(head, added));
+    if (!m.hasMatch())
+        return after;
+    QString number = m.captured(1);
+    number.removeIf([](QChar c) {
+        return !c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-');
+    });
+    return after.left(head) + number + after.right(tail);
+}
+
 void TInputBuilder::NumericEditChange(QLineEdit *edit)
 {
-    const QString filtered = NumericFilter(edit->text());
+    // Several characters at once come from a paste or a drop: a number written with its digits
+    // grouped ("6 065 000", also with no-break or thin blanks) keeps all of them.
+    const QString text = DropGroupBlanks(edit->property(kFilteredText).toString(), edit->text());
+    const QString filtered = NumericFilter(text);
+    edit->setProperty(kFilteredText, filtered);
     if (filtered != edit->text())
         edit->setText(filtered);
+}
+
+void TInputBuilder::GuardWheel(QWidget *selector)
+{
+    selector->setFocusPolicy(Qt::StrongFocus);
+    selector->installEventFilter(this);
+}
+
+bool TInputBuilder::eventFilter(QObject *watched, QEvent *event)
+{
+    // A selector that the user has not entered leaves the wheel to the form, which scrolls; it
+    // would otherwise change its entry (and the coordinate fields built from it) under the pointer.
+    if (event->type() == QEvent::Wheel) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && !w->hasFocus() && (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))) {
+            // handed to the scroll area holding the selector (Qt passes a wheel event that was not
+            // accepted on to the parents only when it came from the system)
+            auto *we = static_cast<QWheelEvent *>(event);
+            QWidget *area = w->parentWidget();
+            while (area && !qobject_cast<QAbstractScrollArea *>(area))
+                area = area->parentWidget();
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(area)) {
+                QWidget *viewport = scroll->viewport();
+                QWheelEvent passed(viewport->mapFromGlobal(we->globalPosition()), we->globalPosition(),
+                                   we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
+                                   we->phase(), we->inverted(), we->source());
+                QCoreApplication::sendEvent(viewport, &passed);
+            }
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TInputBuilder::AttachNumericFilter(QLineEdit *edit)
@@ -244,6 +325,8 @@ void TInputBuilder::AddDateTimeFields()
     line->addWidget(date);
     line->addWidget(time, 1);
     l->addLayout(line, 1);
+    date->setProperty(kPreset, date->text());
+    time->setProperty(kPreset, time->text());
     FInputContainers.append(row);
     FInputEdits.append(date);
     FInputEdits.append(time);
@@ -459,4 +542,8 @@ void TInputBuilder::CreateInputFieldsForTask(const QString &taskId, int maxGroup
             AddInputField(LabelFor(taskId, item), item, IsNumericKey(item));
         }
     }
+    for (QComboBox *c : panel->findChildren<QComboBox *>())
+        GuardWheel(c);
+    for (QAbstractSpinBox *b : panel->findChildren<QAbstractSpinBox *>())
+        GuardWheel(b);
 }

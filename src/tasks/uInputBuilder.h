@@ -40,10 +40,19 @@ public:
     // The label of a key in a task (empty for an unknown key) and whether it takes numbers only.
     static QString LabelFor(const QString &taskId, const QString &key);
     static bool IsNumericKey(const QString &key);
+    // True when the field holds something else than it was created with: typed by the user.
+    static bool HoldsTypedText(const QLineEdit *field);
     // The tag of a field (its key).
     static QString TagOf(const QObject *field);
     // What the numeric filter leaves of a text.
     static QString NumericFilter(const QString &text);
+    // `after` with the blanks taken out of the part that is new against `before`, when that part
+    // is more than one character and a number whose digits are grouped by blanks (space,
+    // no-break or thin spaces: "6 065 000"), blanks around it allowed.
+    static QString DropGroupBlanks(const QString &before, const QString &after);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void AddNameField();
@@ -62,6 +71,7 @@ private:
     void TargetSystemChange();
     void NumericEditChange(QLineEdit *edit);
     void AttachNumericFilter(QLineEdit *edit);
+    void GuardWheel(QWidget *selector);
     QWidget *NewRow(int height, int topMargin);
     QComboBox *AddSelectorRow(const QString &label, const QString &tag);
     QWidget *content() const;

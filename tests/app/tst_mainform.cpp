@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -138,6 +139,7 @@ private slots:
         QVERIFY(!form.isVisible());
         auto *doings = static_cast<Tdoings *>(first.data());
         doings->OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        doings->FInputEdits.first()->setText(QStringLiteral("1000"));   // a blank panel is not solved
         doings->SolveClick();
         QCOMPARE(doings->FCalcCounter, 1);
         first->close();

@@ -136,6 +136,11 @@ void TstBallistic::velocityReadings_data()
     QTest::newRow("junk pieces dropped") << " 0.2 ;; abc, 0, 0.4 ;" << "2" << "0.30" << "СКО = 0.14 %" + met;
     // the comma separates readings: "1,5" is two readings 1 and 5, 4 / √2 = 2.83
     QTest::newRow("comma separates") << "1,5" << "2" << "3.00" << "СКО = 2.83 %" + notMet;
+    // ";" between readings and no "." anywhere: the commas are decimal commas
+    QTest::newRow("decimal commas") << "0,3; -0,1; 0,4" << "3" << "0.20" << "СКО = 0.26 %" + notMet;
+    QTest::newRow("decimal commas, no blanks") << "-1,25;-0,75" << "2" << "-1.00" << "СКО = 0.35 %" + notMet;
+    // with a decimal point in the text both "," and ";" separate readings
+    QTest::newRow("points with both separators") << "0.5;0.61 , 0.4" << "3" << "0.50" << "СКО = 0.11 %" + met;
     QTest::newRow("negative readings") << "-0.4; -0.6" << "2" << "-0.50" << "СКО = 0.14 %" + met;
     QTest::newRow("zeros only") << "0, 0.0" << "" << "" << "";
     QTest::newRow("empty") << "" << "" << "" << "";

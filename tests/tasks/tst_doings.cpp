@@ -122,6 +122,7 @@ private slots:
         {
             Tdoings w;
             w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+            field(w, QStringLiteral("D"))->setText(QStringLiteral("1000"));
             w.SolveClick();
             w.FNameEdit->setText(QStringLiteral("   "));   // blanks count as empty
             w.SolveClick();
@@ -212,19 +213,73 @@ private slots:
         QCOMPARE(script.lastText(), QStringLiteral("Подробное описание задачи будет добавлено в следующих версиях."));
     }
 
-    void clearThenSolveFailsCleanly()
+    // After "Очистить" there is nothing to solve: the window says what to do, in its own words
+    // and not with the keys of the fields that are gone.
+    void clearThenSolveAsksForATask_data()
     {
+        QTest::addColumn<QString>("task");
+        QTest::newRow("calculation") << "1R_Range";
+        QTest::newRow("base point and trenches") << "2Р_3";
+        QTest::newRow("coordinate conversion") << "CoordTransform";
+        QTest::newRow("zone conversion") << "ZoneConvert";
+    }
+    void clearThenSolveAsksForATask()
+    {
+        QFETCH(QString, task);
         Dialogs::DialogScript script;
         Tdoings w;
-        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        w.TreeViewChange(w.FindItem(task));
         w.ClearClick();
         QVERIFY(w.FInputEdits.isEmpty());
-        QCOMPARE(w.FCurrentTaskID, QStringLiteral("1R_Range"));
+        QCOMPARE(w.FCurrentTaskID, task);
         w.SolveClick();
         QCOMPARE(script.shown.size(), 1);
-        QCOMPARE(script.shown[0].kind, QStringLiteral("error"));
-        QVERIFY(script.shown[0].text.contains(QStringLiteral("«D»")));
-        QCOMPARE(w.FCalcCounter, 1);   // the name drawn before the failure stays used
+        QCOMPARE(script.shown[0].text, QStringLiteral("Выберите задачу в списке."));
+        QCOMPARE(w.FCalcCounter, 0);
+    }
+
+    // A panel left wholly blank is not solved from zeros; one value among blanks is (the blanks
+    // read as 0).
+    void blankPanelAsksForInput_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("key");     // the one field filled in the second solve
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("answer");  // what the second answer holds
+        QTest::newRow("rangefinder") << "1R_Range" << "D" << "1000" << "Задача выполнена по РУОА (п.15).";
+        QTest::newRow("resection by angles") << "2TG_Angles_OP" << "DistGun" << "100" << "(2ТГ – ОП): ";
+        QTest::newRow("polar") << "2TG_Polar" << "Dist" << "100" << "Задача выполнена по КПА.";
+        QTest::newRow("trenches") << "2Р_5" << "G1_D" << "1500" << "Задача выполнена по КПА.";
+        QTest::newRow("base point of the trenches") << "2Р_3" << "BaseX" << "100" << "не введены данные";
+        QTest::newRow("velocity") << "1БП" << "Shots" << "0.5" << "Задача выполнена по КПА.";
+        QTest::newRow("batches") << "2БП_СН" << "Xl" << "100" << "нет данных для основной партии";
+        QTest::newRow("zone conversion") << "ZoneConvert" << "ZoneY" << "7412345" << "Перевод в";
+        QTest::newRow("coordinate conversion") << "CoordTransform" << "Coord0" << "53.9" << "X: ";
+    }
+    void blankPanelAsksForInput()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, answer);
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.TreeViewChange(w.FindItem(task));
+        w.SolveClick();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Введите исходные данные.")});
+        QCOMPARE(w.FCalcCounter, 0);
+
+        QLineEdit *e = field(w, key);
+        for (QLineEdit *c : w.FInputBuilder->CoordInputs())
+            if (TInputBuilder::TagOf(c) == key)
+                e = c;
+        if (key == QLatin1String("BaseX"))
+            e = w.FBaseXEdit;
+        QVERIFY(e);
+        e->setText(value);
+        w.SolveClick();
+        QCOMPARE(script.shown.size(), 2);
+        QVERIFY2(script.shown[1].text.contains(answer), qPrintable(script.shown[1].text));
     }
 
     void cancelKeepsTaskAndRows()
@@ -237,6 +292,122 @@ private slots:
         QVERIFY(w.FTreeView->isVisible());
         QCOMPARE(w.FCurrentTaskID, QStringLiteral("1R_Range"));
         QCOMPARE(field(w, QStringLiteral("D"))->text(), QStringLiteral("5"));
+    }
+
+    // "Отмена" and the same task again: its rows come back as they were left; another task
+    // replaces them, and coming back to the first then starts empty.
+    void sameTaskAgainAfterCancel()
+    {
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, QStringLiteral("2Р_3")));
+        w.FNameEdit->setText(QStringLiteral("траншеи"));
+        w.FBaseXEdit->setText(QStringLiteral("100"));
+        type(w, QStringLiteral("G2_M"), QStringLiteral("-5"));
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        QVERIFY(w.FTreeView->isVisible());
+        QVERIFY(tapTask(w, QStringLiteral("2Р_3")));
+        QVERIFY(w.FInputPanel->isVisible());
+        QCOMPARE(w.FNameEdit->text(), QStringLiteral("траншеи"));
+        QCOMPARE(w.FBaseXEdit->text(), QStringLiteral("100"));
+        QCOMPARE(field(w, QStringLiteral("G2_M"))->text(), QStringLiteral("-5"));
+        QCOMPARE(w.FGroups.size(), 3);
+
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        QVERIFY(tapTask(w, QStringLiteral("2Р_4")));
+        QCOMPARE(w.FGroups.size(), 4);
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        QVERIFY(tapTask(w, QStringLiteral("2Р_3")));
+        QCOMPARE(w.FGroups.size(), 3);
+        QVERIFY(w.FBaseXEdit->text().isEmpty());
+
+        // after "Очистить" the same task is built anew
+        w.ClearClick();
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        QVERIFY(tapTask(w, QStringLiteral("2Р_3")));
+        QCOMPARE(w.FGroups.size(), 3);
+        QVERIFY(w.FNameEdit);
+    }
+
+    // Closing the window with typed values asks first; "Нет" keeps the window and the values.
+    void closeWithTypedValues_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("key");     // empty: nothing typed
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("nothing typed") << "1R_Range" << "" << true << false;
+        QTest::newRow("preset date and time only") << "2МП" << "" << true << false;
+        QTest::newRow("value, no") << "1R_Range" << "Hknp" << false << true;
+        QTest::newRow("value, yes") << "1R_Range" << "Hknp" << true << true;
+        QTest::newRow("changed time, no") << "3МП_ВР" << "CalcTime" << false << true;
+        QTest::newRow("name only, no") << "1R_Range" << "CalcName" << false << true;
+        QTest::newRow("base point, no") << "2Р_3" << "BaseH" << false << true;
+        QTest::newRow("coordinate, no") << "CoordTransform" << "Coord2" << false << true;
+    }
+    void closeWithTypedValues()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, key);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, asked);
+        Dialogs::DialogScript script;
+        script.answers << (answerYes ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        Tdoings w;
+        w.show();
+        QVERIFY(tapTask(w, task));
+        QLineEdit *e = key.isEmpty() ? nullptr : field(w, key);
+        if (key == QLatin1String("CalcName"))
+            e = w.FNameEdit;
+        else if (key == QLatin1String("BaseH"))
+            e = w.FBaseHEdit;
+        else if (key == QLatin1String("Coord2"))
+            e = w.FInputBuilder->CoordInputs().at(2);
+        if (!key.isEmpty()) {
+            QVERIFY(e);
+            e->setText(QStringLiteral("1"));
+        }
+        w.CancelClick();   // values kept behind the tree count as well
+        const bool closed = w.close();
+        QCOMPARE(script.shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(script.shown[0].kind, QStringLiteral("confirm"));
+            QVERIFY(script.shown[0].text.contains(QStringLiteral("Введённые значения")));
+        }
+        const bool stays = asked && !answerYes;
+        QCOMPARE(closed, !stays);
+        QCOMPARE(w.isVisible(), stays);
+        if (e)
+            QCOMPARE(e->text(), QStringLiteral("1"));
+    }
+
+    // Opening a task puts the keyboard in its first value field.
+    void openedTaskTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("rangefinder") << "1R_Range" << "D";
+        QTest::newRow("resection") << "2TG_Oriented" << "X1";
+        QTest::newRow("velocity") << "1БП" << "V_izn";
+        QTest::newRow("meteo") << "3МП_ВР" << "CalcDate";
+        QTest::newRow("trenches") << "2Р_5" << "BaseX";
+        QTest::newRow("coordinate conversion") << "CoordTransform" << "Coord0";
+    }
+    void openedTaskTakesTheKeyboard()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, first);
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(tapTask(w, task));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(TInputBuilder::TagOf(focus), first);
+        QVERIFY(w.FInputPanel->isAncestorOf(focus));
     }
 
     void twoSavesNewestFirstInMemberOrder()
@@ -390,7 +561,17 @@ private slots:
         for (auto it = fields.begin(); it != fields.end(); ++it)
             keys << QString::fromStdString(it.key()) + QLatin1Char('=') + QString::fromStdString(it.value());
         QCOMPARE(keys, (QStringList{"SourceSystem=СК-42", "TargetSystem=СК-42", "SourceFormat=Метры",
-                                    "TargetFormat=Метры"}));
+                                    "TargetFormat=Метры", "Coord0=", "Coord1=", "Coord2="}));
+
+        // what was typed into the coordinate fields is kept with the selectors
+        const QStringList typed = {QStringLiteral("6065000"), QStringLiteral("7412345.5"), QStringLiteral("-12")};
+        for (int i = 0; i < 3; ++i)
+            w.FInputBuilder->CoordInputs()[i]->setText(typed[i]);
+        w.SaveClick();
+        QVERIFY(JsonFile::read(calcFile(), root));
+        const OJson &latest = root["calculations"][0]["fields"];
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(QString::fromStdString(latest[QStringLiteral("Coord%1").arg(i).toStdString()]), typed[i]);
     }
 
     void serviceTasksShowTheirOwnTexts()
@@ -431,11 +612,10 @@ private slots:
         QTest::mouseClick(w.btnSolve, Qt::LeftButton);
         QVERIFY(script.lastText().startsWith(QStringLiteral("Ошибка преобразования координат: ")));
 
-        w.ClearClick();   // the selectors are gone: a clear error, no crash
+        w.ClearClick();   // the selectors are gone: the window asks for a task, no crash
         script.shown.clear();
         QTest::mouseClick(w.btnSolve, Qt::LeftButton);
-        QCOMPARE(script.shown.size(), 1);
-        QCOMPARE(script.shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Выберите задачу в списке.")});
     }
 
     void everyInputTaskReachesItsRoutine()
@@ -452,6 +632,7 @@ private slots:
             w.TreeViewChange(*it);
             QCOMPARE(w.FCurrentTaskID, id);
             QVERIFY2(!w.FInputEdits.isEmpty(), qPrintable(id));
+            w.FInputEdits.first()->setText(QStringLiteral("1"));   // a blank panel is not solved
             script.shown.clear();
             w.SolveClick();
             QCOMPARE(script.shown.size(), 1);

@@ -1,7 +1,11 @@
 #include "TestSupport.h"
 #include "uInputBuilder.h"
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QtTest>
@@ -238,6 +242,103 @@ private slots:
         QCOMPARE(b.SourceFormatCombo()->currentText(), QStringLiteral("Градусы (десятичные)"));
         b.TargetCombo()->setCurrentIndex(0);
         QCOMPARE(b.TargetFormatCombo()->count(), 3);
+    }
+
+    // A number copied with its digits grouped keeps every digit when pasted; the blank a user
+    // types is still refused (see numericFilter).
+    void pastedGroupedNumbers_data()
+    {
+        QTest::addColumn<QString>("start");     // the field's text before the paste, cursor at its end
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain blanks") << "" << "6 065 000" << "6065000";
+        QTest::newRow("no-break blanks") << "" << QString::fromUtf8("6\u00A0065\u00A0000") << "6065000";
+        QTest::newRow("thin blanks") << "" << QString::fromUtf8("6\u2009065\u2009000") << "6065000";
+        QTest::newRow("narrow no-break blanks") << "" << QString::fromUtf8("6\u202F065\u202F000,25") << "6065000,25";
+        QTest::newRow("negative with decimals") << "" << "-1 234.5" << "-1234.5";
+        QTest::newRow("blanks around") << "" << " 42 " << "42";
+        QTest::newRow("appended to typed digits") << "7" << " 000" << "7000";
+        QTest::newRow("not a grouped number") << "" << "12 3" << "12";
+        QTest::newRow("text after the number") << "" << "6 065 000 м" << "6";
+    }
+    void pastedGroupedNumbers()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, kept);
+        for (const bool byKey : {false, true}) {
+            Panel p;
+            p.builder.CreateInputFieldsForTask(QStringLiteral("CoordTransform"), 0);
+            p.builder.SourceCombo()->setCurrentIndex(1);   // "Метры": plain numbers
+            QLineEdit *x = p.builder.CoordInputs().first();
+            QTest::keyClicks(x, start);
+            QGuiApplication::clipboard()->setText(clipboard);
+            if (byKey)
+                QTest::keySequence(x, QKeySequence::Paste);
+            else
+                x->paste();
+            QCOMPARE(x->text(), kept);
+        }
+    }
+
+    // The wheel over a selector the user has not entered scrolls the panel and leaves the entry
+    // (and the coordinate fields built from it) as they were; inside the selector it still turns.
+    void wheelOverClosedSelectors_data()
+    {
+        QTest::addColumn<int>("selector");   // 0 source, 1 source format, 2 target, 3 target format
+        QTest::newRow("source system") << 0;
+        QTest::newRow("source format") << 1;
+        QTest::newRow("target system") << 2;
+        QTest::newRow("target format") << 3;
+    }
+    void wheelOverClosedSelectors()
+    {
+        QFETCH(int, selector);
+        Panel p;
+        p.scroll.resize(410, 300);
+        p.builder.CreateInputFieldsForTask(QStringLiteral("CoordTransform"), 0);
+        p.scroll.show();
+        p.scroll.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.scroll));
+        TInputBuilder &b = p.builder;
+        QComboBox *combos[4] = {b.SourceCombo(), b.SourceFormatCombo(), b.TargetCombo(), b.TargetFormatCombo()};
+        QComboBox *combo = combos[selector];
+        QStringList typed = {QStringLiteral("53.9"), QStringLiteral("27.56"), QStringLiteral("200")};
+        for (int i = 0; i < 3; ++i)
+            b.CoordInputs()[i]->setText(typed[i]);
+        b.CoordInputs()[0]->setFocus();
+        p.scroll.ensureWidgetVisible(combo);
+        QScrollBar *bar = p.scroll.verticalScrollBar();
+        bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
+        QCoreApplication::processEvents();
+        const int index = combo->currentIndex();
+        const int scrolled = bar->value();
+        QVERIFY(bar->maximum() > bar->minimum());
+
+        auto wheel = [combo](int delta) {
+            const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+            QWheelEvent e(at, combo->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(combo, &e);
+        };
+        // towards an entry there is (down from the first, up from the last)
+        const int delta = index + 1 < combo->count() ? -120 : 120;
+        wheel(delta);
+        QCOMPARE(combo->currentIndex(), index);
+        QVERIFY(!combo->hasFocus());
+        QVERIFY2(bar->value() != scrolled, "the panel scrolls instead");
+        QStringList now;
+        for (QLineEdit *e : b.CoordInputs())
+            now << e->text();
+        QCOMPARE(now, typed);
+        QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
+
+        if (combo->count() > 1) {   // entered, the selector takes the wheel
+            combo->setFocus();
+            QVERIFY(combo->hasFocus());
+            wheel(delta);
+            QVERIFY(combo->currentIndex() != index);
+        }
     }
 
     void nextTaskReplacesRows()

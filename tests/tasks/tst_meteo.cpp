@@ -237,6 +237,8 @@ void TstMeteo::dateTimeGroup_data()
     QTest::newRow("not numbers") << "xx.03.2025" << "ab:cd" << "01000";
     QTest::newRow("no separators") << "15" << "14" << "01000";
     QTest::newRow("hour only") << "09.05.2025" << "7:" << "09070";
+    QTest::newRow("last second of the day") << "09.05.2025" << "23:54:59" << "09235";
+    QTest::newRow("midnight") << "09.05.2025" << "00:00:00" << "09000";
 }
 
 void TstMeteo::dateTimeGroup()
@@ -405,6 +407,16 @@ void TstMeteo::failures_data()
                                      << "…«Скорость ветра» слишком велико";
     QTest::newRow("temperature too large") << "3МП_ВР" << QStringList{"Temp=1e20"} << ""
                                            << "…«Температура» слишком велико";
+    // the time is read as hours 0–23, minutes and seconds 0–59; anything else is named
+    const QString badTime = QStringLiteral("…«Дата и время расчёта»");
+    QTest::newRow("minutes past the integer range") << "2МП" << QStringList{"CalcTime=1:2147483647"} << "" << badTime;
+    QTest::newRow("hours past the integer range") << "3МП_ВР" << QStringList{"CalcTime=2147483647:59"} << "" << badTime;
+    QTest::newRow("minutes too long for any integer")
+        << "2МП" << QStringList{"CalcTime=12:99999999999999999999"} << "" << badTime;
+    QTest::newRow("hour 24") << "2МП" << QStringList{"CalcTime=24:00"} << "" << badTime;
+    QTest::newRow("minute 60") << "3МП_ДМК" << QStringList{"CalcTime=12:60:00"} << "" << badTime;
+    QTest::newRow("second 60") << "3МП_ВР" << QStringList{"CalcTime=12:30:60"} << "" << badTime;
+    QTest::newRow("negative hour") << "2МП" << QStringList{"CalcTime=-1:30"} << "" << badTime;
     QTest::newRow("no time field") << "2МП" << QStringList{} << "CalcTime" << "…«CalcTime»";
     QTest::newRow("no drift field") << "3МП_ВР" << QStringList{} << "BulletDrift" << "…«BulletDrift»";
 }

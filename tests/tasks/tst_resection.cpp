@@ -3,6 +3,9 @@
 // with their sight setting, the dead-end reports, missing keys and overflowing results.
 #include "ArtilleryCalculations.h"
 #include "TestSupport.h"
+#include <QPointF>
+#include <QRegularExpression>
+#include <cmath>
 
 class TestResection : public QObject
 {
@@ -12,6 +15,8 @@ private slots:
     void reports();
     void failures_data();
     void failures();
+    void anglesFromTheStation_data();
+    void anglesFromTheStation();
 };
 
 namespace {
@@ -139,9 +144,22 @@ void TestResection::reports_data()
     QTest::newRow("angles: station on the circle of the points")
         << "2TG_Angles" << kAnglesCircle
         << L({"Расчёт «Т» (2ТГ – засечка по углам): знаменатель равен нулю."});
+    // Points 1 and 2 seen in opposite directions: the station is on the line 1–2, where the
+    // line from point 3 turned by β13 crosses it.
     QTest::newRow("angles: station between points 1 and 2")
         << "2TG_Angles" << kAnglesBetween
-        << L({"Расчёт «Т» (2ТГ – засечка по углам): направления параллельны."});
+        << L({"Расчёт «Т» (2ТГ – обратная засечка по измеренным углам)", "", "Исходные данные:",
+              "Пункт 1: X = 0 м, Y = 0 м", "Пункт 2: X = 2000 м, Y = 0 м", "Пункт 3: X = 1000 м, Y = 1000 м",
+              "Угол β12 = 3000.0 дел., β13 = 4500.0 дел.", "", "Координаты привязываемой точки (КНП):",
+              "X = 1000 м", "Y = 0 м", "Расстояние до пункта 1: 1000 м", "Расстояние до пункта 2: 1000 м", "",
+              kKPA});
+    QTest::newRow("angles: all three points along one line")
+        << "2TG_Angles" << With(kAnglesBetween, {{"Angle13", ""}})
+        << L({"Расчёт «Т» (2ТГ – засечка по углам): пункты 1, 2 и 3 видны по одной линии, точку определить нельзя."});
+    QTest::newRow("angles: the line of points 1 and 3 unknown")
+        << "2TG_Angles" << With(kAngles, {{"X3", "6299"}, {"Y3", "5750"}, {"Angle13", "0"}})
+        << L({"Расчёт «Т» (2ТГ – засечка по углам): пункты, видимые по одной линии, совпадают; "
+              "направление этой линии не определено."});
     // Direction to point 1 is 5-00 from the station; the gun 10-00 further: 15-00, 100 m.
     QTest::newRow("angles OP")
         << "2TG_Angles_OP" << With(kAngles, {{"AngleGun", "1000"}, {"DistGun", "100"}, {"MainDir", "1000"},
@@ -157,10 +175,10 @@ void TestResection::reports_data()
         << "2TG_Angles_OP" << With(kAnglesCircle, {{"AngleGun", "0"}, {"DistGun", "0"}, {"MainDir", "0"},
                                                    {"NavX", "0"}, {"NavY", "0"}})
         << L({"Расчёт «Т» (2ТГ – ОП): знаменатель равен нулю."});
-    QTest::newRow("angles OP: parallel")
-        << "2TG_Angles_OP" << With(kAnglesBetween, {{"AngleGun", "0"}, {"DistGun", "0"}, {"MainDir", "0"},
-                                                    {"NavX", "0"}, {"NavY", "0"}})
-        << L({"Расчёт «Т» (2ТГ – ОП): направления параллельны."});
+    QTest::newRow("angles OP: all three points along one line")
+        << "2TG_Angles_OP" << With(kAnglesBetween, {{"Angle13", "0"}, {"AngleGun", "0"}, {"DistGun", "0"},
+                                                    {"MainDir", "0"}, {"NavX", "0"}, {"NavY", "0"}})
+        << L({"Расчёт «Т» (2ТГ – ОП): пункты 1, 2 и 3 видны по одной линии, точку определить нельзя."});
 
     // ---- one angle and two distances
     const auto angleDist = [](const char *a, const char *b, const char *dA, const char *dB,
@@ -266,6 +284,106 @@ void TestResection::failures()
     } catch (const ECalcError &e) {
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
     }
+}
+
+// The measured-angles resection against the geometry it measures: the station (5000, 5000)
+// sees three points; the angles are taken from their true directions (or typed as a surveyor
+// would type an angle of 00-00 or 30-00: blank, 0, 3000), and both reports must give back the
+// station, its distances and, for the firing position, the gun carried from the direction to
+// point 1.
+void TestResection::anglesFromTheStation_data()
+{
+    QTest::addColumn<QPointF>("p1");
+    QTest::addColumn<QPointF>("p2");
+    QTest::addColumn<QPointF>("p3");
+    QTest::addColumn<QString>("typedKey");   // an angle typed as given instead of measured
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("measured angles")
+        << QPointF(6299.0, 5750.0) << QPointF(4584.2, 6956.3) << QPointF(2554.6, 4480.2) << "" << "";
+    // Here the arc tangent of the formula points from point 1 away from the station.
+    QTest::newRow("arc tangent a half turn off")
+        << QPointF(6000, 5000) << QPointF(5600, 5800) << QPointF(4400, 4200) << "" << "";
+    // Point 3 behind point 1, both seen at 53°: β13 = 00-00.
+    const QPointF p1(5600, 5800), p3behind(5900, 6200), p3before(4700, 4600), side(4000, 6000);
+    QTest::newRow("1 and 3 along one line, β13 blank") << p1 << side << p3behind << "Angle13" << "";
+    QTest::newRow("1 and 3 along one line, β13 = 0") << p1 << side << p3behind << "Angle13" << "0";
+    QTest::newRow("1 and 3 along one line, β13 = 6000") << p1 << side << p3behind << "Angle13" << "6000";
+    QTest::newRow("station between 1 and 3, β13 = 3000") << p1 << side << p3before << "Angle13" << "3000";
+    QTest::newRow("1 and 2 along one line, β12 blank") << p1 << p3behind << side << "Angle12" << "";
+    QTest::newRow("station between 1 and 2, β12 = 3000") << p1 << p3before << side << "Angle12" << "3000";
+}
+
+namespace {
+QString Num(double x) { return QString::number(x, 'g', 17); }
+
+// The numbers of the first line that matches the pattern.
+QList<double> NumbersOf(const QString &report, const QString &pattern)
+{
+    const QRegularExpression re(pattern);
+    for (const QString &line : report.split(QStringLiteral("\r\n"))) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch()) {
+            QList<double> out;
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+                out << m.captured(i).toDouble();
+            return out;
+        }
+    }
+    return {};
+}
+} // namespace
+
+void TestResection::anglesFromTheStation()
+{
+    QFETCH(QPointF, p1);
+    QFETCH(QPointF, p2);
+    QFETCH(QPointF, p3);
+    QFETCH(QString, typedKey);
+    QFETCH(QString, typed);
+    const QPointF station(5000, 5000);
+    const auto dir = [&](const QPointF &p) { return DirAngleMils(p.x() - station.x(), p.y() - station.y()); };
+    Values v{{"X1", Num(p1.x())}, {"Y1", Num(p1.y())}, {"X2", Num(p2.x())}, {"Y2", Num(p2.y())},
+             {"X3", Num(p3.x())}, {"Y3", Num(p3.y())},
+             {"Angle12", Num(Mod6000(dir(p2) - dir(p1)))}, {"Angle13", Num(Mod6000(dir(p3) - dir(p1)))}};
+    if (!typedKey.isEmpty())
+        v.insert(typedKey, typed);
+    const double d1 = std::hypot(p1.x() - station.x(), p1.y() - station.y());
+    const double d2 = std::hypot(p2.x() - station.x(), p2.y() - station.y());
+
+    const QString fix = CalculateTask(QStringLiteral("2TG_Angles"), v, QStringLiteral("Т"));
+    const QList<double> x = NumbersOf(fix, QStringLiteral("^X = (-?\\d+) м$"));
+    const QList<double> y = NumbersOf(fix, QStringLiteral("^Y = (-?\\d+) м$"));
+    const QList<double> r1 = NumbersOf(fix, QStringLiteral("^Расстояние до пункта 1: (\\d+) м$"));
+    const QList<double> r2 = NumbersOf(fix, QStringLiteral("^Расстояние до пункта 2: (\\d+) м$"));
+    QVERIFY2(x.size() == 1 && y.size() == 1 && r1.size() == 1 && r2.size() == 1, qPrintable(fix));
+    KV_COMPARE_NEAR(x[0], station.x(), 0.5);
+    KV_COMPARE_NEAR(y[0], station.y(), 0.5);
+    KV_COMPARE_NEAR(r1[0], d1, 0.5);
+    KV_COMPARE_NEAR(r2[0], d2, 0.5);
+
+    // The gun 10-00 to the right of the direction to point 1, 100 m away.
+    const double gunDir = dir(p1) + 1000;
+    const TPlanePoint op = PolarPoint(station.x(), station.y(), 100, gunDir);
+    const double sight = SightSetting(1000, DirAngleMils(6000 - op.X, 5100 - op.Y));
+    v.insert(QStringLiteral("AngleGun"), QStringLiteral("1000"));
+    v.insert(QStringLiteral("DistGun"), QStringLiteral("100"));
+    v.insert(QStringLiteral("MainDir"), QStringLiteral("1000"));
+    v.insert(QStringLiteral("NavX"), QStringLiteral("6000"));
+    v.insert(QStringLiteral("NavY"), QStringLiteral("5100"));
+    const QString gun = CalculateTask(QStringLiteral("2TG_Angles_OP"), v, QStringLiteral("Т"));
+    const QList<double> knp = NumbersOf(gun, QStringLiteral("^Координаты КНП: X = (\\d+) м, Y = (\\d+) м$"));
+    const QList<double> dists = NumbersOf(gun, QStringLiteral("^Расстояния: D_1 = (\\d+) м, D_2 = (\\d+) м$"));
+    const QList<double> pos = NumbersOf(gun, QStringLiteral("^Координаты ОП: X = (\\d+) м, Y = (\\d+) м$"));
+    const QList<double> s = NumbersOf(gun, QStringLiteral("^Основной угломер = ([0-9.]+) дел. угл.$"));
+    QVERIFY2(knp.size() == 2 && dists.size() == 2 && pos.size() == 2 && s.size() == 1, qPrintable(gun));
+    KV_COMPARE_NEAR(knp[0], station.x(), 0.5);
+    KV_COMPARE_NEAR(knp[1], station.y(), 0.5);
+    KV_COMPARE_NEAR(dists[0], d1, 0.5);
+    KV_COMPARE_NEAR(dists[1], d2, 0.5);
+    KV_COMPARE_NEAR(pos[0], op.X, 0.5);
+    KV_COMPARE_NEAR(pos[1], op.Y, 0.5);
+    KV_COMPARE_NEAR(s[0], sight, 0.1);
 }
 
 KV_TEST_MAIN(TestResection)

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -25,6 +26,40 @@ QStringList FieldKeys(const TTaskEntry &e)
             keys << row;
     }
     return keys;
+}
+
+// A panel of the task as a user fills it: every numeric field a number of its own (so that no two
+// points coincide), the text fields a text, the date and time as preset.
+Values FilledPanel(const TTaskEntry &e, QStringList &numericKeys)
+{
+    QStringList keys = FieldKeys(e);
+    if (e.rows.contains(QStringLiteral("@BASE")))
+        keys << QStringLiteral("BaseX") << QStringLiteral("BaseY") << QStringLiteral("BaseH");
+    for (int g = 1; g <= e.groups; ++g)
+        for (const char *k : {"D", "M", "Alpha", "Front"})
+            keys << QStringLiteral("G%1_%2").arg(g).arg(QLatin1String(k));
+    Values v;
+    for (int i = 0; i < keys.size(); ++i) {
+        static const QSet<QString> text = {QStringLiteral("ProjectileType"), QStringLiteral("WeightSigns"),
+                                           QStringLiteral("ChargeID"), QStringLiteral("ChargeID_osn"),
+                                           QStringLiteral("ChargeID_sost"), QStringLiteral("Charge"),
+                                           QStringLiteral("WeightSign_osn"), QStringLiteral("WeightSign_sost")};
+        if (keys[i] == QLatin1String("Shots")) {
+            v.insert(keys[i], QStringLiteral("0.3; 0.5, 0.4"));
+        } else if (text.contains(keys[i])) {
+            v.insert(keys[i], QStringLiteral("ОФ-25"));
+        } else {
+            v.insert(keys[i], QString::number(1000 + 137 * i));
+            numericKeys << keys[i];
+        }
+    }
+    for (int g = 1; g <= e.groups; ++g)
+        v.insert(QStringLiteral("G%1_Depth").arg(g), QString());
+    if (e.rows.contains(QStringLiteral("@DT"))) {
+        v.insert(QStringLiteral("CalcDate"), QStringLiteral("05.03.2025"));
+        v.insert(QStringLiteral("CalcTime"), QStringLiteral("14:37:12"));
+    }
+    return v;
 }
 
 } // namespace
@@ -133,6 +168,51 @@ private slots:
             QVERIFY2(!TaskFieldLabel(id, key).isEmpty(), qPrintable(key));
         for (auto it = e.labels.cbegin(); it != e.labels.cend(); ++it)
             QVERIFY2(keys.contains(it.key()), qPrintable(it.key() + QStringLiteral(" is no field of the task")));
+    }
+
+    // Every routine with any one numeric field left blank, 0, or at a quarter or half turn
+    // (00-00, 15-00, 30-00, 45-00, 60-00: where a tangent or cotangent has no value), and with the
+    // whole panel blank or 0: a report or a one-line answer, never a division by zero that ends
+    // the solve or prints as "nan" or "inf".
+    void degenerateFieldsDivideByNothing_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const TTaskEntry &e : TaskCatalogue())
+            if (e.kind == tkCalculation)
+                QTest::newRow(e.id.toUtf8().constData()) << e.id;
+    }
+    void degenerateFieldsDivideByNothing()
+    {
+        QFETCH(QString, id);
+        const TTaskEntry &e = *FindTask(id);
+        QStringList numeric;
+        const Values filled = FilledPanel(e, numeric);
+        QList<QPair<QString, Values>> cases;
+        Values blank = filled, zeros = filled;
+        for (const QString &k : numeric) {
+            blank.insert(k, QString());
+            zeros.insert(k, QStringLiteral("0"));
+        }
+        cases << qMakePair(QStringLiteral("all blank"), blank) << qMakePair(QStringLiteral("all 0"), zeros);
+        for (const QString &k : numeric)
+            for (const char *t : {"", "0", "1500", "3000", "4500", "6000"}) {
+                Values v = filled;
+                v.insert(k, QLatin1String(t));
+                cases << qMakePair(k + QStringLiteral(" = «") + QLatin1String(t) + QStringLiteral("»"), v);
+            }
+        static const QRegularExpression noise(QStringLiteral("\\b(nan|inf)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        for (const auto &[what, v] : cases) {
+            QString answer;
+            try {
+                answer = CalculateTask(id, v, QStringLiteral("Р"));
+            } catch (const ECalcError &err) {
+                QVERIFY2(err.Message() != NonFiniteMessage(), qPrintable(what + QStringLiteral(": ") + err.Message()));
+                answer = err.Message();
+            }
+            QVERIFY2(!answer.isEmpty(), qPrintable(what));
+            QVERIFY2(!noise.match(answer).hasMatch(), qPrintable(what + QStringLiteral(": ") + answer));
+        }
     }
 };
 

@@ -661,6 +661,8 @@ void TestUserObjects::crossingObjectsPaintAsUnclipped_data()
     QTest::addColumn<QString>("kind");
     for (const char *k : {"polygon", "line", "sector", "ray", "boundary"})
         QTest::newRow(k) << QString::fromLatin1(k);
+    // the small view inside, one edge just beyond the view's left side: its pen shows at the edge
+    QTest::newRow("polygon round the view, an edge close by") << QStringLiteral("close");
 }
 
 void TestUserObjects::crossingObjectsPaintAsUnclipped()
@@ -669,7 +671,16 @@ void TestUserObjects::crossingObjectsPaintAsUnclipped()
     const TGeoPoint c{55.75, 37.60};
     auto at = [&c](double dLat, double dLon) { return TGeoPoint{c.Lat + dLat, c.Lon + dLon}; };
     std::unique_ptr<TUserObject> obj;
-    if (kind == QLatin1String("polygon") || kind == QLatin1String("line")) {
+    // a point given in pixels of the small 200 × 200 view (zoom 14, centre c)
+    auto pixel = [&c](double x, double y) {
+        const TTilePos centre = GeoToTilePos(c, 14);
+        return TilePosToGeo(centre.X + (x - 100) / 256.0, centre.Y + (y - 100) / 256.0, 14);
+    };
+    if (kind == QLatin1String("close")) {
+        auto poly = std::make_unique<TUserPolygon>();
+        poly->SetPoints({pixel(-0.8, -150), pixel(320, -150), pixel(320, 330), pixel(-0.8, 330)});
+        obj = std::move(poly);
+    } else if (kind == QLatin1String("polygon") || kind == QLatin1String("line")) {
         auto line = kind == QLatin1String("polygon") ? std::make_unique<TUserPolygon>() : std::make_unique<TUserLine>();
         line->SetPoints(kind == QLatin1String("polygon")
                             ? QList<TGeoPoint>{at(-0.011, -0.02), at(0.003, 0.019), at(0.010, -0.005)}

@@ -1,6 +1,8 @@
 // Renders the main menu, the help window and the task window into PNG files, as a user sees them
 // at the design size 410 × 650 or at another size:
 //   render_windows <output folder> [style name or "-"] [width x height, e.g. 360x640]
+// "task-window.png" puts the tree, the trench-group panel, the rangefinder panel and its report
+// side by side.
 #include "AppStyles.h"
 #include "Numbers.h"
 #include "FAQ.h"
@@ -11,9 +13,21 @@
 #include "uMainForm.h"
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
+
+// Lets the layouts settle (a panel's rows need several passes) before a window is drawn.
+static void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 static void grabActiveModal(const QString &file)
 {
@@ -43,7 +57,7 @@ int main(int argc, char *argv[])
     TMainForm menu;
     menu.resize(size);
     menu.show();
-    QApplication::processEvents();
+    settle();
     menu.grab().save(out + QStringLiteral("/main-menu.png"));
 
     Tfaqs help;
@@ -51,7 +65,7 @@ int main(int argc, char *argv[])
     help.show();
     for (int topic : {12, 2}) {
         help.cbb1->setCurrentIndex(topic);
-        QApplication::processEvents();
+        settle();
         help.grab().save(out + QStringLiteral("/help-topic-%1.png").arg(topic + 1));
     }
     help.close();
@@ -64,7 +78,7 @@ int main(int argc, char *argv[])
         for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
             p->setExpanded(true);
     }
-    QApplication::processEvents();
+    settle();
     tasks.grab().save(out + QStringLiteral("/task-tree.png"));
 
     grabActiveModal(out + QStringLiteral("/task-info.png"));
@@ -78,9 +92,34 @@ int main(int argc, char *argv[])
             if (TInputBuilder::TagOf(e) == kv.first)
                 e->setText(kv.second);
     tasks.FNameEdit->setText(QStringLiteral("Цель 21"));
-    QApplication::processEvents();
+    settle();
     tasks.grab().save(out + QStringLiteral("/task-panel.png"));
     grabActiveModal(out + QStringLiteral("/task-report.png"));
     tasks.SolveClick();
+    // the report is drawn over the window it belongs to
+    QImage report(tasks.grab().toImage());
+    {
+        const QImage box(out + QStringLiteral("/task-report.png"));
+        QPainter p(&report);
+        p.fillRect(report.rect(), QColor(0, 0, 0, 110));
+        p.drawImage((report.width() - box.width()) / 2, (report.height() - box.height()) / 2, box);
+    }
+
+    tasks.OpenTask(QStringLiteral("2Р_3"), QStringLiteral("   – Траншея (3 пары)"), 3);
+    settle();
+    tasks.FScrollBox->ensureWidgetVisible(tasks.FGroups.value(0), 0, 0);
+    settle();
+    tasks.grab().save(out + QStringLiteral("/task-trenches.png"));
+
+    const QList<QImage> parts = {QImage(out + QStringLiteral("/task-tree.png")), QImage(out + QStringLiteral("/task-trenches.png")),
+                                 QImage(out + QStringLiteral("/task-panel.png")), report};
+    const int gap = 12;
+    QImage strip(parts.size() * (parts[0].width() + gap) - gap, parts[0].height(), QImage::Format_RGB32);
+    strip.fill(QColor(128, 128, 128));
+    QPainter p(&strip);
+    for (int i = 0; i < parts.size(); ++i)
+        p.drawImage(i * (parts[0].width() + gap), 0, parts[i]);
+    p.end();
+    strip.save(out + QStringLiteral("/task-window.png"));
     return 0;
 }

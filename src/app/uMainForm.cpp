@@ -41,14 +41,19 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     btn_algoritm = makeButton("btn_algoritm", QStringLiteral("Практическая оценка "));
 
     // Two buttons have their own text colour (and "настройки" its own font); the others follow
-    // the style. The style sheets repeat the colours and give the menu buttons corner radius 3.
-    auto textColour = [](QPushButton *b, const QColor &c) {
+    // the style. The style sheets repeat the colours, give these two buttons backgrounds the
+    // colours stand out on and give the menu buttons corner radius 3.
+    // "карта" sits on a dark face in the default look, where chartreuse would vanish on the
+    // light grey of an ordinary button; the styles give both buttons faces of their own.
+    auto colours = [](QPushButton *b, const QColor &text, const QColor &face) {
         QPalette pal = b->palette();
-        pal.setColor(QPalette::ButtonText, c);
+        pal.setColor(QPalette::ButtonText, text);
+        if (face.isValid())
+            pal.setColor(QPalette::Button, face);
         b->setPalette(pal);
     };
-    textColour(btn_map, QColor(QStringLiteral("chartreuse")));
-    textColour(btn_seting, QColor(QStringLiteral("blue")));
+    colours(btn_map, QColor(QStringLiteral("chartreuse")), QColor(QStringLiteral("#2b3a1f")));
+    colours(btn_seting, QColor(QStringLiteral("blue")), QColor());
     btn_seting->setFont(QFont(QStringLiteral("Arial")));
 
     const double defaultPx = 16;

@@ -1,6 +1,7 @@
 #include "FAQ.h"
 #include "FormDesign.h"
 #include "TaskInfo.h"
+#include "TouchScroll.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr int kBodyPx = 14;          // text of the answers and of the list
+constexpr int kMinTextPx = TouchScroll::kMinTextPx;
 constexpr int kMinItemHeight = 44;   // list entries large enough for a finger
 constexpr int kLongTapMs = 600;
 constexpr int kTapSlop = 10;         // pointer travel (px) that turns a press into a pan
@@ -190,10 +194,11 @@ Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
     mmo1->setLineWrapMode(QTextEdit::WidgetWidth);
     mmo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mmo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);   // steady width: the fitted lines never re-wrap
-    mmo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // the box-drawn cards keep a readable size and scroll sideways on a narrow window
+    mmo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // pan with a finger (or a dragged mouse); double tap selects a word as usual; a long tap
     // opens the copy menu
-    QScroller::grabGesture(mmo1->viewport(), QScroller::LeftMouseButtonGesture);
+    TouchScroll::Enable(mmo1);
     mmo1->viewport()->installEventFilter(this);
     FLongTapTimer = new QTimer(this);
     FLongTapTimer->setObjectName(QStringLiteral("LongTapTimer"));
@@ -252,6 +257,25 @@ void Tfaqs::resizeEvent(QResizeEvent *event)
     FitWideLines();
 }
 
+// The font of the box-drawn cards: the first family of a short list that the font system really
+// has and confirms to be fixed-pitch, else the system's fixed font. A family that only claims to
+// be monospaced (some "Mono" families report otherwise) would break the cards' vertical rules.
+QFont Tfaqs::CardFont()
+{
+    static const char *const families[] = {"DejaVu Sans Mono", "Liberation Mono", "Consolas", "Courier New",
+                                           "Cascadia Mono", "Lucida Console"};
+    for (const char *family : families) {
+        QFont f(QString::fromLatin1(family));
+        f.setStyleHint(QFont::TypeWriter);
+        const QFontInfo info(f);
+        if (info.fixedPitch() && info.family().compare(f.family(), Qt::CaseInsensitive) == 0)
+            return f;
+    }
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
 void Tfaqs::FitWideLines()
 {
     QTextDocument *doc = mmo1->document();
@@ -260,20 +284,21 @@ void Tfaqs::FitWideLines()
         return;
     FFittedWidth = avail;
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setStyleHint(QFont::Monospace);
+    const QFont mono = CardFont();
+    // the largest size from the body size down to the smallest readable one at which the widest
+    // line fits; the smallest readable size when none does
     auto fittedPx = [&](const QStringList &lines) {
         QFont f = mono;
-        for (int px = kBodyPx; px >= 6; --px) {
+        for (int px = kBodyPx; px > kMinTextPx; --px) {
             f.setPixelSize(px);
-            const QFontMetrics fm(f);
-            int widest = 0;
+            const QFontMetricsF fm(f);
+            qreal widest = 0;
             for (const QString &l : lines)
                 widest = std::max(widest, fm.horizontalAdvance(l));
             if (widest <= avail)
                 return px;
         }
-        return 6;
+        return kMinTextPx;
     };
 
     QList<QTextBlock> dividers, cards;
@@ -288,22 +313,39 @@ void Tfaqs::FitWideLines()
             cardText << t;
         }
     }
-    auto apply = [&](const QList<QTextBlock> &blocks, int px) {
+    // A divider is one drawn rule: when it is still too long at the smallest size its strokes
+    // are drawn closer together. A card keeps its size and scrolls sideways instead.
+    auto apply = [&](const QList<QTextBlock> &blocks, const QFont &f, bool scrollSideways) {
         QTextCharFormat fmt;
-        QFont f = mono;
-        f.setPixelSize(px);
         fmt.setFont(f);
+        QTextBlockFormat blockFmt;
+        blockFmt.setNonBreakableLines(scrollSideways);
         for (const QTextBlock &b : blocks) {
             QTextCursor c(b);
+            c.mergeBlockFormat(blockFmt);
             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             c.setCharFormat(fmt);
         }
     };
     const int scroll = mmo1->verticalScrollBar()->value();
-    if (!dividers.isEmpty())
-        apply(dividers, fittedPx(dividerText));
-    if (!cards.isEmpty())
-        apply(cards, fittedPx(cardText));
+    if (!dividers.isEmpty()) {
+        QFont f = mono;
+        f.setPixelSize(fittedPx(dividerText));
+        qreal widest = 0;
+        int chars = 1;
+        for (const QString &l : dividerText) {
+            widest = std::max(widest, QFontMetricsF(f).horizontalAdvance(l));
+            chars = std::max(chars, int(l.size()));
+        }
+        if (widest > avail)
+            f.setLetterSpacing(QFont::AbsoluteSpacing, (avail - widest) / chars);
+        apply(dividers, f, false);
+    }
+    if (!cards.isEmpty()) {
+        QFont f = mono;
+        f.setPixelSize(fittedPx(cardText));
+        apply(cards, f, true);
+    }
     mmo1->verticalScrollBar()->setValue(scroll);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QPoint>
 #include <QStringList>
 #include <QWidget>
@@ -19,6 +20,8 @@ public:
     static const QStringList &Topics();
     static QString Answer(int index);
     static QString Prompt();
+    // The fixed-pitch font the box-drawn cards are set in.
+    static QFont CardFont();
 
     QWidget *lblInfo1 = nullptr;   // fills the window, holds the list and the text area
     QComboBox *cbb1 = nullptr;     // the questions
@@ -35,8 +38,9 @@ protected:
 private:
     void FormCreate();
     void ShowText(const QString &text);
-    // Divider lines and the box-drawn cards are set in a fixed-width font sized so that each
-    // of them stays on one line of the text area.
+    // Divider lines and the box-drawn cards are set in a fixed-width font, each on one line of
+    // the text area: as large as fits, never below the smallest readable size; a card that is
+    // still wider than the area scrolls sideways.
     void FitWideLines();
     void LongTapFire();
 

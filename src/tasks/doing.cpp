@@ -1,6 +1,7 @@
 #include "doing.h"
 #include "ArtilleryCalculations.h"
 #include "AppPaths.h"
+#include "ButtonRow.h"
 #include "AtomicFile.h"
 #include "Dialogs.h"
 #include "FormDesign.h"
@@ -8,6 +9,7 @@
 #include "TaskCatalogue.h"
 #include "TaskInfo.h"
 #include "TextFile.h"
+#include "TouchScroll.h"
 #include "uInputBuilder.h"
 #include "ServiceTasks.h"
 #include <QCloseEvent>
@@ -55,7 +57,15 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
     FTreeView->setExpandsOnDoubleClick(false);
     FTreeView->setStyleSheet(QStringLiteral("QTreeView::item { min-height: 36px; }"));
     FTreeView->viewport()->installEventFilter(this);
-    QScroller::grabGesture(FTreeView->viewport(), QScroller::TouchGesture);
+    TouchScroll::Enable(FTreeView);
+    // a press that becomes a swipe neither chooses the row under the finger nor shows its text
+    connect(QScroller::scroller(FTreeView->viewport()), &QScroller::stateChanged, this, [this](QScroller::State s) {
+        if (s == QScroller::Dragging || s == QScroller::Scrolling) {
+            FLongTapTimer->stop();
+            FLongTapItem = nullptr;
+            FPressedItem = nullptr;
+        }
+    });
     BuildTaskTree();
     connect(FTreeView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *cur) {
         // Keyboard choice; a choice with the pointer is taken when the press ends (TreeMouseUp),
@@ -84,23 +94,17 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
     FScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScrollBox->setWidgetResizable(true);
-    QScroller::grabGesture(FScrollBox->viewport(), QScroller::TouchGesture);
+    TouchScroll::Enable(FScrollBox);
     panelLayout->addWidget(FScrollBox, 1);
 
-    // Button row: 44 high with 20 left/right and 8 top/bottom margins; the five buttons share
-    // the width in the proportions 80 : 80 : 80 : 80 : 60, so all of them fit a 410 wide window.
-    FButtonLayout = new QWidget(FInputPanel);
+    // Button row: 20 left/right and 8 top/bottom margins; the five buttons, at least 44 high,
+    // share the width in the proportions 80 : 80 : 80 : 80 : 60 and break onto a second line
+    // when their captions do not fit side by side on a narrow window.
+    auto *row = new TButtonRow(FInputPanel);
+    FButtonLayout = row;
     FButtonLayout->setObjectName(QStringLiteral("FButtonLayout"));
-    FButtonLayout->setFixedHeight(44 + 16);
-    auto *buttons = new QHBoxLayout(FButtonLayout);
-    buttons->setContentsMargins(20, 8, 20, 8);
-    buttons->setSpacing(5);
-    auto addButton = [&](const QString &caption, int stretch, void (Tdoings::*slot)()) {
-        auto *b = new QPushButton(caption, FButtonLayout);
-        b->setFixedHeight(34);
-        b->setMinimumWidth(10);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        buttons->addWidget(b, stretch);
+    auto addButton = [&](const QString &caption, int weight, void (Tdoings::*slot)()) {
+        QPushButton *b = row->addButton(caption, weight);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
@@ -424,7 +428,8 @@ void Tdoings::HelpClick()
 bool Tdoings::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FTreeView->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // a second tap soon after the first arrives as a double click: it is a press all the same
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *me = static_cast<QMouseEvent *>(event);
             if (me->button() == Qt::LeftButton)
                 TreeMouseDown(me->position().toPoint());

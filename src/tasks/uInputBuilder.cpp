@@ -1,11 +1,14 @@
 #include "uInputBuilder.h"
 #include "TaskCatalogue.h"
+#include "TouchScroll.h"
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 namespace {
 
 const char *kTag = "tag";
+const char *kSideways = "scrollsSideways";   // a strip inside the panel that scrolls only sideways
 // The text a field was created with (the date and time are preset).
 const char *kPreset = "presetText";
 // The text a numeric field held after its last filtering.
@@ -213,7 +217,13 @@ bool TInputBuilder::eventFilter(QObject *watched, QEvent *event)
     // would otherwise change its entry (and the coordinate fields built from it) under the pointer.
     if (event->type() == QEvent::Wheel) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && !w->hasFocus() && (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))) {
+        // so does an up-and-down turn over a strip that scrolls only sideways (a trench group)
+        const bool sideways = w && w->parentWidget() && w->parentWidget()->property(kSideways).toBool()
+                              && qAbs(static_cast<QWheelEvent *>(event)->angleDelta().y())
+                                     >= qAbs(static_cast<QWheelEvent *>(event)->angleDelta().x());
+        if (sideways)
+            w = w->parentWidget();
+        if (w && (sideways || (!w->hasFocus() && (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))))) {
             // handed to the scroll area holding the selector (Qt passes a wheel event that was not
             // accepted on to the parents only when it came from the system)
             auto *we = static_cast<QWheelEvent *>(event);
@@ -284,7 +294,7 @@ void TInputBuilder::AddInfoLabel(const QString &text)
 
 void TInputBuilder::AddInputField(const QString &label, const QString &key, bool numeric)
 {
-    QWidget *row = NewRow(70, 8);
+    QWidget *row = NewRow(24 + 4 + TouchScroll::kMinTargetPx, 8);
     // A label longer than the window wraps and the row grows, instead of widening the panel
     // past the window's edge and cutting the label and its field.
     row->setMinimumHeight(row->maximumHeight());
@@ -300,6 +310,7 @@ void TInputBuilder::AddInputField(const QString &label, const QString &key, bool
     lbl->setToolTip(label);
     auto *edit = Tagged(new QLineEdit(row), key);
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);   // fills the row: easy to hit
+    edit->setMinimumHeight(TouchScroll::kMinTargetPx);
     if (numeric)
         AttachNumericFilter(edit);
     l->addWidget(edit, 1);
@@ -334,14 +345,25 @@ void TInputBuilder::AddDateTimeFields()
 
 void TInputBuilder::AddBasePointRow()
 {
-    QWidget *row = NewRow(80, 8);
-    auto *inner = new QWidget(row);
-    inner->setGeometry(20, 8, 330, 80);
+    // three captioned fields side by side, sharing the row's width, each a fingertip high
+    QWidget *row = NewRow(24 + 2 + TouchScroll::kMinTargetPx, 8);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(20, 8, 20, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(2);
     const QString labels[3] = {QStringLiteral("X0 (м):"), QStringLiteral("Y0 (м):"), QStringLiteral("h0 (м):")};
     const QString tags[3] = {QStringLiteral("BaseX"), QStringLiteral("BaseY"), QStringLiteral("BaseH")};
     QLineEdit *edits[3];
     for (int i = 0; i < 3; ++i) {
-        edits[i] = PlacedField(inner, labels[i], {110 * i, 0, 80, 24}, 14, {110 * i, 26, 100, 30}, tags[i]);
+        auto *lbl = new QLabel(labels[i], row);
+        lbl->setFont(pixelFont(lbl, 14));
+        lbl->setFixedHeight(24);
+        grid->addWidget(lbl, 0, i);
+        edits[i] = Tagged(new QLineEdit(row), tags[i]);
+        edits[i]->setFixedHeight(TouchScroll::kMinTargetPx);
+        edits[i]->setMinimumWidth(TouchScroll::kMinTargetPx);
+        grid->addWidget(edits[i], 1, i);
+        grid->setColumnStretch(i, 1);
         AttachNumericFilter(edits[i]);
     }
     FBaseXEdit = edits[0];
@@ -352,15 +374,34 @@ void TInputBuilder::AddBasePointRow()
 
 void TInputBuilder::AddTrenchGroup(int i)
 {
-    QWidget *row = NewRow(100, 8);
+    // Five columns, each as wide as its caption at a readable size and at least a fingertip;
+    // when they do not fit the window the group scrolls sideways instead of shrinking.
+    constexpr int kCaptionPx = 13, kCaptionH = 20, kGap = 2, kColumnGap = 6;
+    constexpr int kFieldH = TouchScroll::kMinTargetPx;
+    QWidget *row = NewRow(kCaptionH + kGap + kFieldH + 20, 8);
     row->setProperty(kTag, i);
-    auto *inner = new QWidget(row);
-    inner->setGeometry(20, 8, 300, 100);
-    struct Col { const char *caption; int x; int w; const char *key; };
-    static const Col cols[5] = {{"Д, м", 0, 50, "D"}, {"М, дел", 55, 50, "M"}, {"α, дел", 110, 50, "Alpha"},
-                                {"Фронт, дел", 165, 60, "Front"}, {"Глуб, м", 230, 60, "Depth"}};
+    auto *l = new QVBoxLayout(row);
+    l->setContentsMargins(20, 8, 20, 0);
+    l->setSpacing(0);
+    auto *across = new QScrollArea(row);
+    across->setFrameShape(QFrame::NoFrame);
+    across->setWidgetResizable(false);
+    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TouchScroll::Enable(across);
+    across->setProperty(kSideways, true);
+    across->viewport()->installEventFilter(this);
+    l->addWidget(across);
+    auto *inner = new QWidget;
+    struct Col { const char *caption; int w; const char *key; };
+    static const Col cols[5] = {{"Д, м", 64, "D"}, {"М, дел", 64, "M"}, {"α, дел", 64, "Alpha"},
+                                {"Фронт, дел", 72, "Front"}, {"Глуб, м", 72, "Depth"}};
+    int x = 0;
     for (const Col &c : cols) {
-        QLineEdit *edit = PlacedField(inner, QString::fromUtf8(c.caption), {c.x, 0, c.w, 20}, 9, {c.x, 22, c.w, 30},
+        const QString caption = QString::fromUtf8(c.caption);
+        const int w = std::max(c.w, QFontMetrics(pixelFont(inner, kCaptionPx)).horizontalAdvance(caption) + 8);
+        QLineEdit *edit = PlacedField(inner, caption, {x, 0, w, kCaptionH}, kCaptionPx, {x, kCaptionH + kGap, w, kFieldH},
                                       QStringLiteral("G%1_").arg(i) + QString::fromLatin1(c.key));
         if (qstrcmp(c.key, "Depth") == 0) {
             edit->setEnabled(false);
@@ -370,13 +411,16 @@ void TInputBuilder::AddTrenchGroup(int i)
             AttachNumericFilter(edit);
         }
         FInputEdits.append(edit);
+        x += w + kColumnGap;
     }
+    inner->resize(x - kColumnGap, kCaptionH + kGap + kFieldH);
+    across->setWidget(inner);
     FGroups.append(row);
 }
 
 QComboBox *TInputBuilder::AddSelectorRow(const QString &label, const QString &tag)
 {
-    QWidget *row = NewRow(70, 8);
+    QWidget *row = NewRow(24 + 4 + TouchScroll::kMinTargetPx, 8);
     QLabel *lbl = nullptr;
     QVBoxLayout *l = CaptionedLayout(row, label, lbl);
     lbl->setFixedHeight(24);

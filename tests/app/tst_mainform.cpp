@@ -127,6 +127,63 @@ private slots:
         QCOMPARE(AppStyles::StyleNames().size(), 10);
     }
 
+    // The five captions in every style and in the default look, at the narrowest and the design
+    // width: "карта" stays chartreuse and "настройки" blue, every caption stands out from the
+    // background its button is drawn with (at least 3 : 1), is whole and the button is large
+    // enough for a finger.
+    void captionsReadableInEveryStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("width");
+        for (int s = 0; s <= AppStyles::StyleNames().size(); ++s)
+            for (int width : {360, 410})
+                QTest::addRow("%s, %d", s ? qPrintable(AppStyles::StyleNames().at(s - 1)) : "default", width) << s << width;
+    }
+    void captionsReadableInEveryStyle()
+    {
+        QFETCH(int, style);
+        QFETCH(int, width);
+        if (style > 0)
+            QVERIFY(AppStyles::ApplyStyle(style));
+        TMainForm form;
+        form.resize(width, width == 360 ? 640 : 650);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        struct B { QPushButton *b; QColor own; };
+        const B buttons[] = {{form.btn_map, QColor(QStringLiteral("chartreuse"))}, {form.btn_seting, QColor(Qt::blue)},
+                             {form.btn_FAQ, {}}, {form.btn_doing, {}}, {form.btn_algoritm, {}}};
+        for (const B &x : buttons) {
+            QVERIFY2(x.b->height() >= 44, qPrintable(x.b->text()));
+            QVERIFY2(x.b->sizeHint().width() <= x.b->width(), qPrintable(x.b->text()));
+            // inside the frame: the background and the caption as drawn
+            const QImage img = x.b->grab(x.b->rect().adjusted(6, 6, -6, -6)).toImage();
+            const QColor back = TestSupport::dominantColour(img);
+            auto near = [](const QColor &a, const QColor &b) {
+                return qAbs(a.red() - b.red()) <= 12 && qAbs(a.green() - b.green()) <= 12 && qAbs(a.blue() - b.blue()) <= 12;
+            };
+            QColor caption = back;
+            double ratio = 1;
+            bool ownDrawn = false;
+            for (int y = 0; y < img.height(); ++y)
+                for (int xx = 0; xx < img.width(); ++xx) {
+                    const QColor c = img.pixelColor(xx, y);
+                    ownDrawn = ownDrawn || (x.own.isValid() && near(c, x.own));
+                    const double r = TestSupport::contrastRatio(c, back);
+                    if (r > ratio) {
+                        ratio = r;
+                        caption = c;
+                    }
+                }
+            if (x.own.isValid()) {   // drawn in its own colour, not in one the style chose
+                QVERIFY2(ownDrawn, qPrintable(x.b->text() + QStringLiteral(" on ") + back.name()));
+                caption = x.own;
+                ratio = TestSupport::contrastRatio(x.own, back);
+            }
+            QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2 on %3 = %4 : 1")
+                                                  .arg(x.b->text(), caption.name(), back.name()).arg(ratio, 0, 'f', 2)));
+        }
+    }
+
     void childWindowIsFreshEachTime()
     {
         Dialogs::DialogScript script;

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 #include <QDir>
+#include <QHash>
+#include <QPointingDevice>
+#include <algorithm>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -41,6 +44,51 @@ bool compareNear(double actual, double expected, double tolerance, const char *a
                                 .toUtf8();
     QTest::qFail(text.constData(), file, line);
     return false;
+}
+
+void swipe(QWidget *widget, const QPoint &from, const QPoint &to, int steps, int stepMs)
+{
+    static QPointingDevice *finger = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QTest::touchEvent(widget, finger).press(0, from, widget);
+    for (int i = 1; i <= steps; ++i) {
+        QTest::qWait(stepMs);
+        QTest::touchEvent(widget, finger).move(0, from + (to - from) * i / steps, widget);
+    }
+    QTest::qWait(stepMs);
+    QTest::touchEvent(widget, finger).release(0, to, widget);
+    QCoreApplication::processEvents();
+}
+
+static double relativeLuminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor dominantColour(const QImage &image)
+{
+    QHash<QRgb, int> count;
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            ++count[line[x]];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgb(best);
 }
 
 QString fixturePath(const QString &name)

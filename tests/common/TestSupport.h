@@ -3,12 +3,22 @@
 // them), the offscreen platform, "." numbers.
 #include "Numbers.h"
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QTest>
 
 namespace TestSupport {
 void prepareEnvironment();      // before the application object exists
 QString fixturePath(const QString &name);   // tests/fixtures/<name>
+// A finger drawn across a widget on a touch screen: pressed at `from`, moved in `steps` equal
+// steps with `stepMs` between them to `to` (both in the widget's coordinates), then lifted.
+void swipe(QWidget *widget, const QPoint &from, const QPoint &to, int steps = 12, int stepMs = 20);
+// The contrast ratio of two colours as the accessibility guidelines (WCAG 2) define it: 1 for
+// the same luminance up to 21 for black on white.
+double contrastRatio(const QColor &a, const QColor &b);
+// The colour that covers most of an image (a widget's background, as drawn).
+QColor dominantColour(const QImage &image);
 // The check behind KV_COMPARE_NEAR: |actual − expected| <= tolerance, both finite (or the same
 // infinity). On failure records both expressions, both values to 17 digits, their difference and
 // the tolerance through QTest::qFail and returns false.

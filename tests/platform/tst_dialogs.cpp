@@ -5,7 +5,13 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QLabel>
+#include <QLayout>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <algorithm>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -42,10 +48,10 @@ QPushButton *buttonWithText(QWidget *w, const QString &text)
     return nullptr;
 }
 
-QString longReport()
+QString longReport(int count = 30)
 {
     QStringList lines;
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= count; ++i)
         lines << QStringLiteral("Строка отчёта %1: Д = %2 м").arg(i).arg(1000 + i);
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -152,10 +158,9 @@ private slots:
     {
         QString seen, title;
         onModal([&](QWidget *w) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (box) {
-                seen = box->text();
-                title = box->windowTitle();
+            if (auto *view = w->findChild<QTextEdit *>(QStringLiteral("text"))) {
+                seen = view->toPlainText();
+                title = w->windowTitle();
                 w->grab().save(QStringLiteral("/tmp/platform_dialog_error.png"));
             }
             w->close();
@@ -169,7 +174,7 @@ private slots:
     {
         QString seen;
         onModal([&](QWidget *w) {
-            if (auto *view = w->findChild<QPlainTextEdit *>()) {
+            if (auto *view = w->findChild<QTextEdit *>(QStringLiteral("text"))) {
                 seen = view->toPlainText();
                 QVERIFY(view->isReadOnly());
             }
@@ -182,6 +187,88 @@ private slots:
         const QString report = longReport();
         Dialogs::message(nullptr, report);
         QCOMPARE(seen, QString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+
+    // Every kind of box over a narrow window: no wider than the window, the icon of its kind,
+    // Russian captions on buttons a finger can hit, the whole text readable (a long one scrolls
+    // when swiped).
+    void boxesFitANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        const QString longLine = QStringLiteral("Файл C:/Пользователи/Наблюдатель/Документы/Kelvora/"
+                                                "очень_длинное_имя_файла_без_пробелов_для_проверки.json не найден.");
+        QTest::newRow("message") << "message" << "Расчёт сохранён в файл calculations.json" << int(QStyle::SP_MessageBoxInformation) << QStringList{"ОК"};
+        QTest::newRow("report") << "message" << longReport() << int(QStyle::SP_MessageBoxInformation) << QStringList{"ОК"};
+        QTest::newRow("long report") << "message" << longReport(80) << int(QStyle::SP_MessageBoxInformation) << QStringList{"ОК"};
+        QTest::newRow("error") << "error" << longLine << int(QStyle::SP_MessageBoxCritical) << QStringList{"ОК"};
+        QTest::newRow("confirm") << "confirm" << "Удалить все объекты карты?" << int(QStyle::SP_MessageBoxQuestion) << QStringList{"Да", "Нет"};
+        QTest::newRow("confirm3") << "confirm3" << "Сохранить изменения перед выходом?" << int(QStyle::SP_MessageBoxQuestion)
+                                  << QStringList{"Да", "Нет", "Отмена"};
+    }
+    void boxesFitANarrowWindow()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QStringList, buttons);
+        QWidget window;
+        window.resize(360, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool checked = false, scrolled = false;
+        onModal([&](QWidget *w) {
+            auto done = qScopeGuard([w] { w->close(); });
+            QTRY_VERIFY(w->isVisible());
+            QVERIFY2(w->width() <= window.width(), qPrintable(QString::number(w->width())));
+            QVERIFY(w->height() <= window.height());
+            auto *iconLabel = w->findChild<QLabel *>(QStringLiteral("icon"));
+            QVERIFY(iconLabel);
+            const QImage expected = w->style()->standardIcon(QStyle::StandardPixmap(icon), nullptr, w)
+                                        .pixmap(iconLabel->pixmap().size()).toImage();
+            QCOMPARE(iconLabel->pixmap().toImage(), expected);
+            QStringList captions;
+            for (QPushButton *b : w->findChildren<QPushButton *>()) {
+                captions << b->text();
+                QVERIFY2(b->height() >= 44, qPrintable(b->text()));
+                QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+                QVERIFY(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())));
+            }
+            std::sort(captions.begin(), captions.end());
+            QStringList want = buttons;
+            std::sort(want.begin(), want.end());
+            QCOMPARE(captions, want);
+            auto *view = w->findChild<QTextEdit *>(QStringLiteral("text"));
+            QVERIFY(view);
+            QVERIFY(w->rect().contains(QRect(view->mapTo(w, QPoint(0, 0)), view->size())));
+            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);   // wrapped, nothing cut at the side
+            QScrollBar *bar = view->verticalScrollBar();
+            if (bar->maximum() > 0) {   // a long text: a swipe brings up what follows
+                const QPoint from(view->viewport()->width() / 2, view->viewport()->height() - 10);
+                TestSupport::swipe(view->viewport(), from, from - QPoint(0, 120));
+                QTRY_VERIFY(bar->value() > 0);
+                scrolled = true;
+            } else {
+                QVERIFY(view->document()->size().height() <= view->viewport()->height() + 1);
+                // and the box is no taller than the text (or its icon) needs
+                const int needs = std::max(int(view->document()->size().height()), w->findChild<QLabel *>(QStringLiteral("icon"))->height());
+                QVERIFY2(view->height() <= needs + 2 * view->frameWidth() + 12,
+                         qPrintable(QStringLiteral("%1 for %2").arg(view->height()).arg(needs)));
+            }
+            checked = true;
+        });
+        if (kind == QLatin1String("message"))
+            Dialogs::message(&window, text);
+        else if (kind == QLatin1String("error"))
+            Dialogs::error(&window, text);
+        else if (kind == QLatin1String("confirm"))
+            Dialogs::confirm(&window, text);
+        else
+            Dialogs::confirmYesNoCancel(&window, text);
+        QVERIFY(checked);
+        QCOMPARE(scrolled, text.count(QLatin1Char('\n')) > 40);
     }
 
     void realConfirmButtons_data()

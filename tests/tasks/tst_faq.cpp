@@ -5,10 +5,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QRegularExpression>
 #include <algorithm>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -147,7 +150,8 @@ private slots:
     }
 
     // Topic 13: two cards whose rows all have the same number of characters, none of them a
-    // double-width character, set in one fixed-width font, each row on one line of the area.
+    // double-width character, in one font, each row on one line of the area; every column rule
+    // of a card stands at the same distance from the left edge in every row, as drawn.
     void sampleCardsLineUp()
     {
         Tfaqs form;
@@ -164,7 +168,7 @@ private slots:
         QCOMPARE(cardLines.filter(QRegularExpression(QStringLiteral("^└"))).size(), 2);
         QVERIFY(cardLines.filter(QRegularExpression(QStringLiteral("^│"))).size() >= 6);
         const int width = cardLines.first().size();
-        int advance = -1;
+        QList<qreal> rules;   // x of each column rule, taken from the card's top row
         for (const QString &l : cardLines) {
             QCOMPARE(l.size(), width);
             QVERIFY(l.back() == QChar(0x2510) || l.back() == QChar(0x2524) || l.back() == QChar(0x2518)
@@ -177,13 +181,96 @@ private slots:
             const QFont f = b.begin().fragment().charFormat().font();
             for (auto it = b.begin(); !it.atEnd(); ++it)
                 QCOMPARE(it.fragment().charFormat().font(), f);
-            QVERIFY2(QFontInfo(f).fixedPitch(), qPrintable(f.toString() + " -> " + QFontInfo(f).family()));
             QCOMPARE(b.layout()->lineCount(), 1);
-            const int a = QFontMetrics(f).horizontalAdvance(l);
-            if (advance < 0)
-                advance = a;
-            QCOMPARE(a, advance);   // the same drawn width: the column separators line up
+            const QFontMetricsF fm(f);
+            QList<qreal> here;
+            for (int i = 0; i < l.size(); ++i)
+                if (l.at(i) != QChar(0x2500) && l.at(i) != QChar(0x2550) && isBoxLine(l.mid(i, 1)))
+                    here << fm.horizontalAdvance(l.left(i));
+            if (l.front() == QChar(0x250C))
+                rules = here;
+            QCOMPARE(here.size(), rules.size());
+            for (int i = 0; i < here.size(); ++i)
+                KV_COMPARE_NEAR(here[i], rules[i], 0.5);
+            KV_COMPARE_NEAR(fm.horizontalAdvance(l), fm.horizontalAdvance(cardLines.first()), 0.5);
         }
+    }
+
+    // The cards and the dividers stay readable on a narrow window: nothing of them is drawn
+    // below 11 px; a card wider than the area scrolls sideways to its last column instead.
+    void cardsReadableWhenNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("topic");
+        for (int w : {360, 380, 410})
+            for (int topic : {0, 12}) {
+                QTest::addRow("%d wide, topic %d", w, topic + 1) << w << topic;
+            }
+    }
+    void cardsReadableWhenNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(int, topic);
+        Tfaqs form;
+        form.resize(width, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbb1->setCurrentIndex(topic);
+        QApplication::processEvents();
+        QTextDocument *doc = form.mmo1->document();
+        int boxRows = 0;
+        qreal widest = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (!isBoxLine(b.text()))
+                continue;
+            ++boxRows;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QFont f = it.fragment().charFormat().font();
+                QVERIFY2(QFontInfo(f).pixelSize() >= 11, qPrintable(QStringLiteral("%1 px: %2").arg(QFontInfo(f).pixelSize()).arg(b.text())));
+            }
+            QCOMPARE(b.layout()->lineCount(), 1);
+            widest = std::max(widest, b.layout()->lineAt(0).naturalTextWidth());
+        }
+        QVERIFY(boxRows > 0);
+        // what sticks out beyond the area can be scrolled into view
+        QScrollBar *h = form.mmo1->horizontalScrollBar();
+        const qreal shown = form.mmo1->viewport()->width() - 2 * doc->documentMargin();
+        QVERIFY2(h->maximum() + shown + 1 >= widest,
+                 qPrintable(QStringLiteral("widest row %1, shown %2, scroll %3").arg(widest).arg(shown).arg(h->maximum())));
+    }
+
+    // A finger drawn up the answer scrolls it, and the same across a card that is wider than
+    // the area brings its last columns into view; neither opens the copy menu.
+    void swipeScrollsTheAnswer_data()
+    {
+        QTest::addColumn<int>("topic");
+        QTest::addColumn<QPoint>("move");
+        QTest::newRow("up, topic 3") << 2 << QPoint(0, -250);
+        QTest::newRow("sideways, topic 13") << 12 << QPoint(-200, 0);
+    }
+    void swipeScrollsTheAnswer()
+    {
+        QFETCH(int, topic);
+        QFETCH(QPoint, move);
+        Tfaqs form;
+        form.resize(360, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbb1->setCurrentIndex(topic);
+        QApplication::processEvents();
+        QScrollBar *bar = move.y() ? form.mmo1->verticalScrollBar() : form.mmo1->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QWidget *vp = form.mmo1->viewport();
+        QPoint from(vp->width() - 20, vp->height() - 20);
+        if (move.x()) {   // on the first card's rows
+            form.mmo1->verticalScrollBar()->setValue(0);
+            const QTextBlock b = blockWithText(form.mmo1->document(), form.mmo1->toPlainText().split(QLatin1Char('\n')).filter(QStringLiteral("1001")).value(0));
+            QVERIFY(b.isValid());
+            from.setY(int(form.mmo1->document()->documentLayout()->blockBoundingRect(b).center().y()));
+        }
+        TestSupport::swipe(vp, from, from + move);
+        QTRY_VERIFY(bar->value() > 0);
+        QCOMPARE(visibleMenus(), 0);
     }
 
     // A long press on the answer offers the copy menu; a short tap does not.

@@ -1,4 +1,6 @@
 #include "Dialogs.h"
+#include "FormDesign.h"
+#include "TouchScroll.h"
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -6,8 +8,12 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QHBoxLayout>
+#include <QGuiApplication>
+#include <cmath>
+#include <algorithm>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -47,38 +53,129 @@ static Answer takeAnswer(Answer fallback)
     return fallback;
 }
 
-// A message box whose text scrolls when it is long, so a report of forty lines stays readable
-// in a 410 × 650 window. Short texts look like an ordinary message box.
+namespace {
+
+enum class Kind { Information, Error, Question };
+
+// A message box made for a narrow touch window: never wider than the window it belongs to (the
+// design width when it has none), the text wrapped to that width and scrolling by swiping when
+// it is long, an icon of its kind, Russian captions on buttons a finger can hit.
+class TMessageBox : public QDialog
+{
+public:
+    TMessageBox(QWidget *parent, Kind kind, const QString &title, const QString &text) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("MessageBox"));
+        setWindowTitle(title);
+        setSizeGripEnabled(false);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->setSpacing(10);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(10);
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxCritical,
+                                                QStyle::SP_MessageBoxQuestion};
+        const QStyle::StandardPixmap which = icons[int(kind)];
+        FIcon = new QLabel(this);
+        FIcon->setObjectName(QStringLiteral("icon"));
+        FIcon->setProperty("standardPixmap", int(which));
+        const int iconPx = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        FIcon->setPixmap(style()->standardIcon(which, nullptr, this).pixmap(iconPx, iconPx));
+        FIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        top->addWidget(FIcon, 0, Qt::AlignTop);
+        FText = new QTextEdit(this);
+        FText->setObjectName(QStringLiteral("text"));
+        FText->setReadOnly(true);
+        FText->setTextInteractionFlags(Qt::TextSelectableByMouse);   // no caret blinking in a message
+        FText->setFrameShape(QFrame::NoFrame);
+        FText->setLineWrapMode(QTextEdit::WidgetWidth);
+        FText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        FText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        FText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        FText->viewport()->setAutoFillBackground(false);
+        FText->setPlainText(text);
+        TouchScroll::Enable(FText);
+        top->addWidget(FText, 1);
+        layout->addLayout(top, 1);
+        FButtons = new QDialogButtonBox(this);
+        FButtons->setCenterButtons(true);
+        layout->addWidget(FButtons);
+        connect(FButtons, &QDialogButtonBox::clicked, this, [this](QAbstractButton *b) {
+            FClicked = b;
+            accept();
+        });
+    }
+
+    QPushButton *addButton(const QString &caption, QDialogButtonBox::ButtonRole role)
+    {
+        QPushButton *b = FButtons->addButton(caption, role);
+        b->setMinimumHeight(TouchScroll::kMinTargetPx);
+        b->setMinimumWidth(88);
+        return b;
+    }
+    QAbstractButton *clicked() const { return FClicked; }
+
+    // Size: the width of the window it belongs to (less a margin), at most the design width;
+    // as high as the text needs, at most the window's height.
+    void fit()
+    {
+        QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QSize room = kFormDesignSize - QSize(10, 10);
+        if (owner && owner->isVisible())
+            room = room.boundedTo(owner->size() - QSize(10, 10));
+        if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            room = room.boundedTo(screen->availableGeometry().size() - QSize(10, 40));
+        room = room.expandedTo(QSize(200, 160));
+        ensurePolished();
+        const int w = room.width();
+        resize(w, room.height());
+        layout()->activate();
+        // the text wrapped at the width it is given, with room for a scroll bar when it is long
+        QTextDocument *doc = FText->document();
+        int textWidth = FText->viewport()->width();
+        doc->setTextWidth(textWidth);
+        const QMargins m = layout()->contentsMargins();
+        const int around = m.top() + m.bottom() + layout()->spacing() + FButtons->sizeHint().height();
+        auto textHeight = [&] { return int(std::ceil(doc->size().height())) + 2 * FText->frameWidth(); };
+        int h = around + std::max(textHeight(), FIcon->sizeHint().height());
+        if (h > room.height()) {   // it scrolls: the text wraps beside the scroll bar
+            doc->setTextWidth(textWidth - FText->verticalScrollBar()->sizeHint().width());
+            h = room.height();
+        }
+        FText->setMinimumHeight(20);   // below the scroll area's own minimum
+        setFixedSize(w, h);
+        if (owner && owner->isVisible())
+            move(owner->geometry().center() - QPoint(w / 2, h / 2));
+    }
+
+    int run()
+    {
+        fit();
+        return exec();
+    }
+
+private:
+    QLabel *FIcon = nullptr;
+    QTextEdit *FText = nullptr;
+    QDialogButtonBox *FButtons = nullptr;
+    QAbstractButton *FClicked = nullptr;
+};
+
+QString normalised(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t;
+}
+
+} // namespace
+
 static void showText(QWidget *parent, const QString &text, bool isError)
 {
-    QString shownText = text;
-    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    const int lines = shownText.count(QLatin1Char('\n')) + 1;
-    if (lines <= 12 && shownText.size() < 600) {
-        QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information,
-                        isError ? QStringLiteral("Ошибка") : QApplication::applicationDisplayName(),
-                        shownText, QMessageBox::Ok, parent);
-        box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-        box.exec();
-        return;
-    }
-    QDialog dlg(parent);
-    dlg.setWindowTitle(isError ? QStringLiteral("Ошибка") : QApplication::applicationDisplayName());
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *view = new QPlainTextEdit(&dlg);
-    view->setReadOnly(true);
-    view->setPlainText(shownText);
-    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setMinimumHeight(40);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    layout->addWidget(buttons);
-    QSize size(400, 560);
-    if (parent && parent->window())
-        size = size.boundedTo(parent->window()->size() - QSize(10, 10)).expandedTo(QSize(300, 300));
-    dlg.resize(size);
-    dlg.exec();
+    TMessageBox box(parent, isError ? Kind::Error : Kind::Information,
+                    isError ? QStringLiteral("Ошибка") : QApplication::applicationDisplayName(), normalised(text));
+    box.addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    box.run();
 }
 
 void message(QWidget *parent, const QString &text)
@@ -105,11 +202,12 @@ bool confirm(QWidget *parent, const QString &text)
         gScript->shown.append({QStringLiteral("confirm"), text});
         return takeAnswer(Answer::Yes) == Answer::Yes;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
-    return box.exec() == QMessageBox::Yes;
+    TMessageBox box(parent, Kind::Question, QStringLiteral("Подтверждение"), normalised(text));
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QDialogButtonBox::YesRole);
+    box.addButton(QStringLiteral("Нет"), QDialogButtonBox::NoRole);
+    yes->setDefault(true);
+    box.run();
+    return box.clicked() == yes;
 }
 
 Answer confirmYesNoCancel(QWidget *parent, const QString &text)
@@ -118,16 +216,17 @@ Answer confirmYesNoCancel(QWidget *parent, const QString &text)
         gScript->shown.append({QStringLiteral("confirm3"), text});
         return takeAnswer(Answer::Yes);
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтверждение"), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
-    switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
-    }
+    TMessageBox box(parent, Kind::Question, QStringLiteral("Подтверждение"), normalised(text));
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QDialogButtonBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QDialogButtonBox::NoRole);
+    box.addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    yes->setDefault(true);
+    box.run();   // closing the box is a cancel
+    if (box.clicked() == yes)
+        return Answer::Yes;
+    if (box.clicked() == no)
+        return Answer::No;
+    return Answer::Cancel;
 }
 
 bool inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)

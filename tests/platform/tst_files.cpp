@@ -254,6 +254,8 @@ private slots:
                            QStringLiteral("points.json.AbCdEfG"), QStringLiteral("points.json.AbC1Ef"),
                            QStringLiteral("points.json.AbCdЖf"), QStringLiteral("points.jsonXAbCdEf"),
                            QStringLiteral("other.json.AbCdEf"), QStringLiteral("points.json")};
+        QTest::newRow("a user's own copies") << QStringList{QStringLiteral("points.json.backup"),
+                                                            QStringLiteral("points.json.BACKUP")};
     }
     void writeRemovesItsOwnLeftovers()
     {
@@ -261,14 +263,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("points.json"));
         QVERIFY(writeRaw(path, "old"));
-        QStringList leftovers;
-        for (int i = 0; i < 3; ++i) {
-            QTemporaryFile t(path + QStringLiteral(".XXXXXX"));
-            t.setAutoRemove(false);
-            QVERIFY(t.open());
-            t.write("new");
-            leftovers << QFileInfo(t.fileName()).fileName();
-        }
+        // names as Qt's temporary-file naming gives them (six random capital and small letters)
+        const QStringList leftovers = {QStringLiteral("points.json.qWeRtY"), QStringLiteral("points.json.Zxcvbn"),
+                                       QStringLiteral("points.json.AAAAAb")};
+        for (const QString &l : leftovers)
+            QVERIFY(writeRaw(dir.filePath(l), "new"));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("points.json.FoLdEr"))));   // a folder is never removed
         others << QStringLiteral("points.json.FoLdEr");
         for (const QString &o : others)

@@ -13,11 +13,14 @@ namespace {
 // writes unnamed temporary files it gives that name only between linking the finished file and
 // renaming it over the target; elsewhere the name lives for the whole write. A process killed in
 // that window leaves the file behind, beside an intact target. Only names of exactly that form
-// for this target are removed; no other file is touched.
+// for this target are removed, and of those only ones that mix capital and small letters, as the
+// random six do in all but one case of thirty-two: a user's own "points.json.backup" or ".BACKUP"
+// is never taken for a leftover (a rare leftover in one case stays, which harms nothing).
 void removeLeftovers(const QFileInfo &target)
 {
     const QString name = target.fileName();
-    const QRegularExpression own(QStringLiteral("^%1\\.[A-Za-z]{6}$").arg(QRegularExpression::escape(name)));
+    const QRegularExpression own(
+        QStringLiteral("^%1\\.(?=[A-Za-z]*[a-z])(?=[A-Za-z]*[A-Z])[A-Za-z]{6}$").arg(QRegularExpression::escape(name)));
     QDir dir = target.absoluteDir();
     const QStringList found = dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : found)

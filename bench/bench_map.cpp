@@ -18,12 +18,18 @@
 //                step, its paint and the arrivals handled before the next step), the tiles
 //                fetched against the tiles shown at the end, and the time the last view takes to
 //                fill
+//   big object   a user triangle 28° across (40–68° N, 30–58° E) over a 410 × 650 map at zooms
+//                10–19, the view's centre inside it (its fill covers the view) and beside it
+//                (nothing of it on screen): the map's paint with the user layer vs the same map's
+//                paint without it, in turn; and, for the record, the triangle handed to QPainter
+//                whole, as before it was cut to the view, at a few zooms
 // Run: ./bench_map   (the summary with the ratios is printed at the end)
 #include "BenchSupport.h"
 #include "MapTestTiles.h"
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 #include "uMapViewport.h"
+#include "uUserObjects.h"
 #include "uTileCache.h"
 #include "uTileDownloader.h"
 
@@ -33,6 +39,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 #include <QThread>
 #include <QTemporaryDir>
@@ -720,8 +727,128 @@ void BM_Pair_PanStep_1920x1080(benchmark::State &state)
         state.SkipWithError("a pan step decoded tiles again");
 }
 
+// ---- a big user object
+
+const QList<TGeoPoint> kTriangle{TGeoPoint{40, 30}, TGeoPoint{68, 44}, TGeoPoint{40, 58}};
+const TGeoPoint kInsideTriangle{50, 44};
+const TGeoPoint kBesideTriangle{50, 29.5};
+
+struct TriangleRig {
+    TTileCacheManager cache;
+    std::unique_ptr<TTileDownloader> downloader;
+    std::unique_ptr<TMapViewport> viewport;
+    QImage target{410, 650, QImage::Format_ARGB32_Premultiplied};
+    TUserObjectManager objects;
+    QList<QByteArray> tiles;   // a few map-like pictures, reused across the grid
+
+    TriangleRig()
+    {
+        cache.AddLayer(std::make_shared<TMemoryTileCache>(4096, 1024));
+        downloader = std::make_unique<TTileDownloader>(&cache, 1);
+        downloader->SetCacheMode(cmCacheOnly);
+        viewport = std::make_unique<TMapViewport>(downloader.get());
+        viewport->Resize(target.width(), target.height());
+        for (int i = 0; i < 8; ++i)
+            tiles << mapLikeTile(TTileCoord::Create(i, 3 * i, kZoom));
+        auto tri = std::make_unique<TUserPolygon>();
+        tri->SetPoints(kTriangle);
+        tri->SetColor(0xFF2060C0u);
+        objects.Add(std::move(tri));
+    }
+    ~TriangleRig() { viewport.reset(); }
+    // The view at that place and zoom, every tile in the cache and decoded.
+    void show(const TGeoPoint &AWhere, int AZoom)
+    {
+        viewport->SetZoom(AZoom);
+        viewport->SetCenter(AWhere);
+        const TTileCoord c = GeoToTile(AWhere, AZoom);
+        for (int y = c.Y - 3; y <= c.Y + 3; ++y)
+            for (int x = c.X - 3; x <= c.X + 3; ++x)
+                cache.Put(TTileCoord::Create(x, y, AZoom), viewport->GetMapSource().CacheDir, tiles[(x + 3 * y) & 7]);
+        viewport->RefreshTiles();
+        paintMap();
+    }
+    void paintMap()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+    }
+    void paintWithObjects()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+        const TViewportProjection projection(*viewport);
+        objects.Render(&p, &projection);
+    }
+    // The least any painter does for the same picture when the view lies inside the triangle: the
+    // map, then its fill colour over the whole view.
+    void paintMapAndFill()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+        p.fillRect(target.rect(), QColor::fromRgba(0x4C2060C0u));
+    }
+    // The triangle as it was painted before it was cut to the view: its whole path to QPainter.
+    void paintWholeTriangle()
+    {
+        QPainter p(&target);
+        viewport->Render(p);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path(viewport->GeoToScreen(kTriangle[0]));
+        for (int i = 1; i < kTriangle.size(); ++i)
+            path.lineTo(viewport->GeoToScreen(kTriangle[i]));
+        path.closeSubpath();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(0xFF2060C0u), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.fillPath(path, QColor::fromRgba(0x4C2060C0u));
+    }
+};
+
+TriangleRig &triangleRig()
+{
+    static TriangleRig rig;
+    return rig;
+}
+
+// Arguments: zoom, 1 when the view's centre lies inside the triangle.
+void BM_Pair_Triangle_410x650(benchmark::State &state)
+{
+    TriangleRig &rig = triangleRig();
+    rig.show(state.range(1) ? kInsideTriangle : kBesideTriangle, int(state.range(0)));
+    const qint64 decodes = rig.viewport->DecodeCount();
+    interleaved(state, [&](int) { rig.paintWithObjects(); }, [&](int) { rig.paintMap(); });
+    if (rig.viewport->DecodeCount() != decodes)
+        state.SkipWithError("a paint decoded tiles again");
+}
+
+// The view inside the triangle against the map with one translucent rectangle over it.
+void BM_Pair_TriangleVsFill_410x650(benchmark::State &state)
+{
+    TriangleRig &rig = triangleRig();
+    rig.show(kInsideTriangle, int(state.range(0)));
+    interleaved(state, [&](int) { rig.paintWithObjects(); }, [&](int) { rig.paintMapAndFill(); });
+}
+
+void BM_Old_WholeTriangle_410x650(benchmark::State &state)
+{
+    TriangleRig &rig = triangleRig();
+    rig.show(state.range(1) ? kInsideTriangle : kBesideTriangle, int(state.range(0)));
+    for (auto _ : state)
+        rig.paintWholeTriangle();
+}
+
 } // namespace
 
+BENCHMARK(BM_Pair_Triangle_410x650)
+    ->ArgsProduct({benchmark::CreateDenseRange(10, 19, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
+BENCHMARK(BM_Pair_TriangleVsFill_410x650)->DenseRange(10, 19, 1)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_Old_WholeTriangle_410x650)
+    ->ArgsProduct({{10, 14, 18}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Pair_Paint_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Pair_PanStep_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Floor_DrawImage_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -769,6 +896,24 @@ int main(int argc, char **argv)
                  r.Counter("BM_Pair_PanCross", "floor_decode_us"), "us");
         R::Ratio("crossing pan: paint per step", r.Counter("BM_Pair_PanCross", "paint_us"),
                  r.Counter("BM_Pair_PanCross", "floor_paint_us"), "us", "<= 1.5");
+        // a big user object: the map with it vs the map without it, in turn (thread CPU)
+        for (int inside = 1; inside >= 0; --inside)
+            for (int z = 10; z <= 19; ++z) {
+                const std::string name = "BM_Pair_Triangle_410x650/" + std::to_string(z) + "/" + std::to_string(inside);
+                const std::string what = std::string("triangle 28 deg, ") + (inside ? "covering" : "beside") + " the view, zoom " + std::to_string(z);
+                R::Ratio(what.c_str(), r.Counter(name, "ours_us"), r.Counter(name, "floor_us"), "us", "<= 2");
+            }
+        for (int z = 10; z <= 19; ++z) {
+            const std::string name = "BM_Pair_TriangleVsFill_410x650/" + std::to_string(z);
+            const std::string what = "  same, vs map + one fill of the view, zoom " + std::to_string(z);
+            R::Ratio(what.c_str(), r.Counter(name, "ours_us"), r.Counter(name, "floor_us"), "us", "<= 1.2");
+        }
+        for (int inside = 1; inside >= 0; --inside)
+            for (int z : {10, 14, 18}) {
+                const std::string what = std::string("  before: whole path, ") + (inside ? "covering" : "beside") + ", zoom " + std::to_string(z);
+                R::Ratio(what.c_str(), r.RealMs("BM_Old_WholeTriangle_410x650/" + std::to_string(z) + "/" + std::to_string(inside)),
+                         r.Counter("BM_Pair_Triangle_410x650/" + std::to_string(z) + "/" + std::to_string(inside), "floor_us") / 1e3, "ms");
+            }
         const double steps = r.Counter("BM_PanNet", "steps");
         if (steps > 0) {
             std::printf("network pan, %d tiles east at 1920x1080: %.0f steps, UI time per step mean %.2f ms, longest %.1f ms"

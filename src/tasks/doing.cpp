@@ -365,7 +365,8 @@ void Tdoings::SaveClick()
     QString backupNote;
     if (QFileInfo::exists(path)) {
         QString text, error;
-        if (!TextFile::read(path, text, &error)) {
+        bool damaged = false;
+        if (!TextFile::read(path, text, &error, &damaged)) {
             Dialogs::error(this, error);
             return;
         }
@@ -374,6 +375,19 @@ void Tdoings::SaveClick()
         if (parsed && old.is_object() && old.contains("calculations") && old["calculations"].is_array()) {
             for (const auto &e : old["calculations"])
                 list.push_back(e);
+            if (damaged) {
+                // the earlier entries are read with U+FFFD for the bytes that were not UTF-8; the
+                // file as it was is kept before they are written back that way
+                const QString copy = backupAside(path);
+                if (copy.isEmpty()) {
+                    Dialogs::error(this, QStringLiteral("В файле calculations.json есть повреждённые символы, и его не "
+                                                        "удалось сохранить в резервную копию. Расчёт не сохранён."));
+                    return;
+                }
+                backupNote = QStringLiteral("\r\nВ прежнем файле были повреждённые символы (они заменены на «\uFFFD»); "
+                                            "его копия сохранена как %1")
+                                 .arg(QFileInfo(copy).fileName());
+            }
         } else {
             // Earlier entries we cannot read are kept in a copy before the file is replaced.
             const QString copy = backupAside(path);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 namespace {
@@ -92,20 +93,20 @@ private slots:
                                                 << QStringLiteral("Ёё № «кнп»");
         QTest::newRow("1251 latin-1 look-alike") << QByteArray("caf\xe9") << QStringLiteral("cafй");
         QTest::newRow("1251 unassigned 0x98") << QByteArray("a\x98") << QStringLiteral("a\uFFFD");
-        // one foreign byte in otherwise valid UTF-8 makes the whole text 1251
-        QTest::newRow("utf-8 with a stray byte") << QByteArray("\xd0\x9f\xd1\x80 \xff")
-                                                << QStringLiteral("РџСЂ я");
-        QTest::newRow("utf-8 cut in a character") << QByteArray("\xd0\x9f\xd1\x80\xd0")
-                                                 << QStringLiteral("РџСЂР");
         QTest::newRow("overlong utf-8") << QByteArray("\xc0\xaf") << QStringLiteral("АЇ");
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("н\u00A0\u0402");
         QTest::newRow("4-byte utf-8 emoji") << QByteArray("\xf0\x9f\x8e\xaf ok") << QStringLiteral("🎯 ok");
+        // 1251 text where an upper-case letter before "»" happens to form a valid UTF-8 pair
+        QTest::newRow("1251 with a chance utf-8 pair") << QByteArray("\xab\xce\xcf\xbb \xe8 \xab\xca\xcd\xcf\xbb")
+                                                      << QStringLiteral("«ОП» и «КНП»");
     }
     void decode()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(TextFile::decode(bytes), text);
+        bool damaged = true;
+        QCOMPARE(TextFile::decode(bytes, &damaged), text);
+        QVERIFY(!damaged);
         // the same through a file on disk
         const QString path = file(QStringLiteral("decode.txt"));
         QVERIFY(writeRaw(path, bytes));
@@ -115,13 +116,54 @@ private slots:
         QCOMPARE(read, text);
     }
 
+    // UTF-8 that picked up foreign bytes stays UTF-8: the bytes become U+FFFD and the text is
+    // marked damaged, so that whoever rewrites the file keeps the original first.
+    void decodeDamagedUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QByteArray cyr = QStringLiteral("Расчёт ").toUtf8();
+        QTest::newRow("a stray byte") << QByteArray("\xd0\x9f\xd1\x80 \xff") << QStringLiteral("Пр \uFFFD");
+        QTest::newRow("cut in a character") << QByteArray("\xd0\x9f\xd1\x80\xd0") << QStringLiteral("Пр\uFFFD");
+        QTest::newRow("a 1251 letter typed among utf-8")
+            << cyr + "\xdf" + cyr << QStringLiteral("Расчёт \uFFFDРасчёт ");
+        QTest::newRow("after a byte-order mark") << TextFile::utf8Bom() + "\xd0\x9a\xcf" << QStringLiteral("К\uFFFD");
+        QTest::newRow("a mark and one bad byte") << TextFile::utf8Bom() + "\xcf" << QStringLiteral("\uFFFD");
+    }
+    void decodeDamagedUtf8()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        bool damaged = false;
+        QCOMPARE(TextFile::decode(bytes, &damaged), text);
+        QVERIFY(damaged);
+        const QString path = file(QStringLiteral("damaged.txt"));
+        QVERIFY(writeRaw(path, bytes));
+        QString read, error;
+        damaged = false;
+        QVERIFY2(TextFile::read(path, read, &error, &damaged), qPrintable(error));
+        QCOMPARE(read, text);
+        QVERIFY(damaged);
+    }
+
+    void readMissingFileFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << QStringLiteral("нет такого.txt") << QStringLiteral("файл не найден");
+        QTest::newRow("a folder") << QStringLiteral("папка.txt") << QStringLiteral("это папка, а не файл");
+    }
     void readMissingFileFails()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         QString text = QStringLiteral("untouched"), error;
-        const QString path = file(QStringLiteral("нет такого.txt"));
+        const QString path = file(name);
+        if (name == QStringLiteral("папка.txt"))
+            QVERIFY(QDir().mkpath(path));
         QVERIFY(!TextFile::read(path, text, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Не удалось открыть файл")), qPrintable(error));
-        QVERIFY(error.contains(QStringLiteral("нет такого.txt")));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("«") + QDir::toNativeSeparators(path) + QStringLiteral("»: ") + reason));
         QCOMPARE(text, QStringLiteral("untouched"));
     }
 
@@ -146,14 +188,16 @@ private slots:
     void failedWriteKeepsOldFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("folder is a file") << "folderIsFile";
-        QTest::newRow("target is a folder") << "targetIsFolder";
-        QTest::newRow("no room for the temporary name") << "longName";
-        QTest::newRow("read-only folder") << "readOnly";
+        QTest::addColumn<QString>("reason");   // what the message says after the path
+        QTest::newRow("folder is a file") << "folderIsFile" << "Не удалось создать папку";
+        QTest::newRow("target is a folder") << "targetIsFolder" << "это папка, а не файл";
+        QTest::newRow("no room for the temporary name") << "longName" << "файл не удалось создать";
+        QTest::newRow("read-only folder") << "readOnly" << "нет прав на запись в папку";
     }
     void failedWriteKeepsOldFile()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         const QString dir = file(QStringLiteral("fail-") + kind);
         QVERIFY(QDir().mkpath(dir));
         const QByteArray old = QByteArray("old contents\r\n");
@@ -189,8 +233,61 @@ private slots:
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!ok);
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось")), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        // the system's own English never reaches the user: outside the quoted paths, no Latin
+        QString outsidePaths = error;
+        outsidePaths.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+        QVERIFY2(!outsidePaths.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(error));
         QCOMPARE(readAll(keeper), old);
         QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+
+    // A process killed between the link of QSaveFile's finished temporary file and its rename
+    // leaves "<name>.XXXXXX" beside the intact target; the next save of that target removes it.
+    // Names made by Qt's own temporary-file naming are leftovers; anything else stays.
+    void writeRemovesItsOwnLeftovers_data()
+    {
+        QTest::addColumn<QStringList>("others");   // files that must survive the save
+        QTest::newRow("no other files") << QStringList{};
+        QTest::newRow("files that only look alike")
+            << QStringList{QStringLiteral("points.json.bak-20260101-120000"), QStringLiteral("points.json.AbCdE"),
+                           QStringLiteral("points.json.AbCdEfG"), QStringLiteral("points.json.AbC1Ef"),
+                           QStringLiteral("points.json.AbCdЖf"), QStringLiteral("points.jsonXAbCdEf"),
+                           QStringLiteral("other.json.AbCdEf"), QStringLiteral("points.json")};
+        QTest::newRow("a user's own copies") << QStringList{QStringLiteral("points.json.backup"),
+                                                            QStringLiteral("points.json.BACKUP")};
+    }
+    void writeRemovesItsOwnLeftovers()
+    {
+        QFETCH(QStringList, others);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("points.json"));
+        QVERIFY(writeRaw(path, "old"));
+        // names as Qt's temporary-file naming gives them (six random capital and small letters)
+        const QStringList leftovers = {QStringLiteral("points.json.qWeRtY"), QStringLiteral("points.json.Zxcvbn"),
+                                       QStringLiteral("points.json.AAAAAb")};
+        for (const QString &l : leftovers)
+            QVERIFY(writeRaw(dir.filePath(l), "new"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("points.json.FoLdEr"))));   // a folder is never removed
+        others << QStringLiteral("points.json.FoLdEr");
+        for (const QString &o : others)
+            if (o != QLatin1String("points.json") && !QFileInfo::exists(dir.filePath(o)))
+                QVERIFY(writeRaw(dir.filePath(o), "keep"));
+        // a failed save of another target leaves this target's leftovers alone
+        QVERIFY(!atomicWrite(dir.filePath(QStringLiteral("points.json.FoLdEr")), "x"));
+        for (const QString &l : leftovers)
+            QVERIFY2(QFileInfo::exists(dir.filePath(l)), qPrintable(l));
+
+        QString error;
+        QVERIFY2(atomicWrite(path, "fresh", &error), qPrintable(error));
+        QCOMPARE(readAll(path), QByteArray("fresh"));
+        QStringList expected = others;
+        expected << QStringLiteral("points.json");
+        expected.removeDuplicates();
+        expected.sort();
+        QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        now.sort();
+        QCOMPARE(now, expected);
     }
 
     void backupAsideKeepsACopy()

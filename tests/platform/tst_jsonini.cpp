@@ -5,6 +5,7 @@
 #include "TextFile.h"
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -166,23 +167,99 @@ private slots:
     void jsonBrokenFileFails_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("cut short") << QByteArray("{\"points\": [{\"X\": 606");
-        QTest::newRow("double comma") << QByteArray("{\"a\": 1,, \"b\": 2}");
-        QTest::newRow("trailing text") << QByteArray("{\"a\": 1} x");
-        QTest::newRow("decimal comma") << QByteArray("{\"a\": 1,5}");
-        QTest::newRow("mark only") << TextFile::utf8Bom();
+        QTest::addColumn<QString>("where");   // the place the message names
+        QTest::newRow("empty") << QByteArray() << "строке 1, столбце 1";
+        QTest::newRow("cut short") << QByteArray("{\"points\": [{\"X\": 606") << "строке 1, столбце 22";
+        QTest::newRow("double comma") << QByteArray("{\"a\": 1,, \"b\": 2}") << "строке 1, столбце 9";
+        QTest::newRow("trailing text") << QByteArray("{\"a\": 1}\r\n x") << "строке 2, столбце 2";
+        QTest::newRow("decimal comma") << QByteArray("{\"a\": 1,5}") << "строке 1, столбце 9";
+        QTest::newRow("mark only") << TextFile::utf8Bom() << "строке 1, столбце 1";
+        QTest::newRow("after Cyrillic") << QStringLiteral("{\"имя\": \"ОП\",\n \"б\": ?}").toUtf8() << "строке 2, столбце 7";
     }
     void jsonBrokenFileFails()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, where);
         const QString path = file(QStringLiteral("broken.json"));
         QVERIFY(writeRaw(path, bytes));
         OJson doc = OJson::object({{"kept", 1}});
         QString error;
         QVERIFY(!JsonFile::read(path, doc, &error));
         QVERIFY2(error.startsWith(QStringLiteral("Ошибка разбора JSON")), qPrintable(error));
+        QVERIFY2(error.contains(where), qPrintable(error));
+        // no English from the parser
+        QVERIFY2(!QString(error).remove(QStringLiteral("JSON")).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(error));
+        QCOMPARE(doc, OJson::object({{"kept", 1}}));   // nothing half-read reaches the caller
         QCOMPARE(readAll(path), bytes);   // a bad file is never touched by reading it
+    }
+
+    // Arrays and objects nest at most JsonFile::MaxDepth deep; deeper text is refused whole, with
+    // no recursion on the way (a hundred thousand levels must not touch the stack).
+    void jsonNestingDepth_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("objects");   // every other level an object
+        QTest::addColumn<bool>("readable");
+        const int max = JsonFile::MaxDepth;
+        QTest::newRow("flat") << 1 << false << true;
+        QTest::newRow("at the limit, arrays") << max << false << true;
+        QTest::newRow("at the limit, mixed") << max << true << true;
+        QTest::newRow("one beyond, arrays") << max + 1 << false << false;
+        QTest::newRow("one beyond, mixed") << max + 1 << true << false;
+        QTest::newRow("a hundred thousand arrays") << 100000 << false << false;
+        QTest::newRow("a hundred thousand, mixed") << 100000 << true << false;
+    }
+    void jsonNestingDepth()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, objects);
+        QFETCH(bool, readable);
+        QByteArray text;
+        for (int i = 0; i < depth; ++i)
+            text += objects && i % 2 ? "{\"k\":" : "[";
+        text += "0";
+        for (int i = depth - 1; i >= 0; --i)
+            text += objects && i % 2 ? "}" : "]";
+        OJson doc;
+        QString error;
+        QCOMPARE(JsonFile::parse(QString::fromLatin1(text), doc, &error), readable);
+        if (readable) {
+            QCOMPARE(doc, OJson::parse(text.toStdString()));
+            QCOMPARE(QByteArray::fromStdString(doc.dump()), text);
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("вложенность")), qPrintable(error));
+        }
+    }
+
+    // The member order of the file and nlohmann's rule for a repeated name (its first place, its
+    // last value), in objects small and big, against ordered_json's own parser on the same text.
+    void jsonMembersAsOrderedParser_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("repeated name") << QByteArray(R"({"b":1,"a":2,"b":3})");
+        QTest::newRow("repeated, first value an object") << QByteArray(R"({"a":{"x":[1,2]},"z":0,"a":"s"})");
+        QTest::newRow("repeated, last value an object") << QByteArray(R"({"a":1,"a":{"y":{"a":1,"a":2}}})");
+        QTest::newRow("nested objects in arrays") << QByteArray(R"([{"k":1,"j":null},[{"k":true,"k":false}],-1.5e3,18446744073709551615])");
+        QByteArray big = "{";
+        for (int i = 0; i < 300; ++i)
+            big += "\"m" + QByteArray::number((i * 7919) % 211) + "\":" + QByteArray::number(i) + (i < 299 ? "," : "}");
+        QTest::newRow("300 members, 211 names") << big;
+        QByteArray edge = "{";
+        for (int i = 0; i < 17; ++i)
+            edge += "\"n" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+        edge += "\"n0\":\"last\",\"n16\":\"last\"}";
+        QTest::newRow("repeats after the 17th member") << edge;
+    }
+    void jsonMembersAsOrderedParser()
+    {
+        QFETCH(QByteArray, text);
+        OJson ours;
+        QString error;
+        QVERIFY2(JsonFile::parse(QString::fromUtf8(text), ours, &error), qPrintable(error));
+        const OJson theirs = OJson::parse(text.toStdString());
+        QCOMPARE(ours, theirs);
+        QCOMPARE(ours.dump(), theirs.dump());   // the same members in the same order
     }
 
     void jsonMissingOrUnwritableFails()

@@ -9,6 +9,7 @@
 #include "doing.h"
 #include "uInputBuilder.h"
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -475,6 +476,66 @@ private slots:
         QVERIFY(JsonFile::read(calcFile(), root));
         QCOMPARE(int(root["calculations"].size()), 1);
         QFile::remove(copy.fileName());
+    }
+
+    // Files that cannot be rewritten as they are: the original is copied aside first, the user
+    // is told about the copy, and the new calculation is saved with whatever could be read.
+    void damagedFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("earlierNames");   // calc_name of the earlier entries kept
+        QTest::addColumn<QString>("note");                // in the second line of the message
+        const QByteArray entry = QStringLiteral("{\"task_id\": \"1R_Range\", \"calc_name\": \"Расчёт ОП-1\"}").toUtf8();
+        // an entry a hundred thousand levels deep: copying it took the stack
+        QTest::newRow("a hundred thousand levels in an entry")
+            << "{\"calculations\": [" + entry + ", " + QByteArray(100000, '[') + QByteArray(100000, ']') + "]}"
+            << QStringList{} << "не удалось прочитать";
+        QTest::newRow("deep nesting inside an entry")
+            << "{\"calculations\": [" + entry + ", {\"fields\": " + QByteArray(5000, '[') + QByteArray(5000, ']') + "}]}"
+            << QStringList{} << "не удалось прочитать";
+        // a letter typed in Windows-1251 ("Ж" is 0xC6) into a UTF-8 file
+        QTest::newRow("a 1251 letter in UTF-8")
+            << "{\"calculations\": [" + entry + ", {\"calc_name\": \"\xc6\xd0\x9e\xd0\x9f\"}]}"
+            << QStringList{QStringLiteral("Расчёт ОП-1"), QStringLiteral("\uFFFDОП")} << "повреждённые символы";
+    }
+    void damagedFileIsKeptAside()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, earlierNames);
+        QFETCH(QString, note);
+        {
+            QFile f(calcFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        Dialogs::DialogScript script;
+        Tdoings w;
+        w.OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+        w.FNameEdit->setText(QStringLiteral("новый"));
+        w.SaveClick();
+        const QStringList lines = script.lastText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Расчёт сохранён в файл calculations.json"));
+        QVERIFY2(lines[1].contains(note) && lines[1].contains(QStringLiteral("calculations.json.bak-")), qPrintable(lines[1]));
+        const QDir docs(AppPaths::documentsDir());
+        const QStringList copies = docs.entryList({QStringLiteral("calculations.json.bak-*")});
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(lines[1].endsWith(copies[0]));
+        QFile copy(docs.filePath(copies[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), bytes);   // the original byte for byte
+        copy.close();
+        QFile::remove(copy.fileName());
+
+        QFile f(calcFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY2(saved.size() < 2000, qPrintable(QString::number(saved.size())));   // no blown-up rewrite
+        const OJson root = OJson::parse(saved.toStdString());   // valid UTF-8 JSON again
+        QStringList names;
+        for (const auto &e : root["calculations"])
+            names << JsonFile::str(e, "calc_name");
+        QCOMPARE(names, QStringList{QStringLiteral("новый")} + earlierNames);
     }
 
     void saveWithoutTask()

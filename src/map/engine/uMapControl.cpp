@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Dialogs.h"
+#include "MapClip.h"
 #include "TextFile.h"
 #include "MapErrors.h"
 
@@ -185,16 +186,13 @@ void TOverlayRenderer::RenderTrack(QPainter &ACanvas, const TMapViewport &AViewp
     const auto &points = FTracker->Points();
     if (points.size() < 2)
         return;
-    QPainterPath path;
-    bool first = true;
-    for (const TTrackPoint &p : points) {
-        const QPointF s = AViewport.GeoToScreen(p.Position);
-        if (first)
-            path.moveTo(s);
-        else
-            path.lineTo(s);
-        first = false;
-    }
+    QPolygonF screen;
+    screen.reserve(qsizetype(points.size()));
+    for (const TTrackPoint &p : points)
+        screen.append(AViewport.GeoToScreen(p.Position));
+    const QPainterPath path = MapClip::PolylinePath(screen, MapClip::ViewRect(AViewport.State().ScreenSize));
+    if (path.isEmpty())
+        return;
     ACanvas.save();
     ACanvas.setRenderHint(QPainter::Antialiasing, true);
     ACanvas.setBrush(Qt::NoBrush);

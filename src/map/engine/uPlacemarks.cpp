@@ -1,6 +1,7 @@
 #include "uPlacemarks.h"
 #include "AppInfo.h"
 #include "AtomicFile.h"
+#include "FileErrors.h"
 #include "GpxTime.h"
 #include "JsonFile.h"
 #include "MapErrors.h"
@@ -83,7 +84,7 @@ bool openExisting(QFile &f, const QString &path)
     if (!f.exists())
         return false;
     if (!f.open(QIODevice::ReadOnly))
-        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(path), f.errorString()));
+        throw EMapEngineError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileLabel(path), FileErrors::reason(f, path, false)));
     return true;
 }
 
@@ -93,7 +94,7 @@ bool openExisting(QFile &f, const QString &path)
 // other element is skipped whole by skipCurrentElement, which does not recurse, so a file nested
 // hundreds of thousands deep costs no stack. A function returns as soon as the reader has stopped
 // on an error (an element loop ends by itself then), and the one error path below turns the
-// reader's state into EMapEngineError: broken XML with Qt's account of what it expected and the
+// reader's state into EMapEngineError: broken XML with what kind of fault it is and the
 // line and column where it stopped, a refused document with the reason it was refused for. The
 // records reach the manager only after the whole file was read.
 
@@ -109,8 +110,7 @@ void refuseEntities(QXmlStreamReader &r, const QString &format)
 {
     if (r.error() == QXmlStreamReader::CustomError)   // refused by us: the reason says it all
         throw EMapEngineError(r.errorString());
-    const QString where = QStringLiteral("%1 (строка %2, столбец %3)").arg(r.errorString()).arg(r.lineNumber()).arg(r.columnNumber());
-    throw EMapEngineError(QStringLiteral("Файл %1 не является корректным XML: %2").arg(format, where));
+    throw EMapEngineError(QStringLiteral("Файл %1 не является корректным XML: %2").arg(format, FileErrors::xmlReason(r)));
 }
 
 // The text of the current element, child elements' text included; only the first of its kind

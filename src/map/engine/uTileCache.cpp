@@ -1,5 +1,6 @@
 #include "uTileCache.h"
 #include "AppInfo.h"
+#include "FileErrors.h"
 #include "AppPaths.h"
 #include "AtomicFile.h"
 #include "MapErrors.h"
@@ -202,7 +203,7 @@ void TDiskTileCache::Invalidate(const QString &AKey)
     QFile f(path);
     if (f.exists() && !f.remove())
         throw EMapEngineError(QStringLiteral("Не удалось удалить файл «%1»: %2")
-                                  .arg(QDir::toNativeSeparators(path), f.errorString()));
+                                  .arg(QDir::toNativeSeparators(path), FileErrors::reason(f, path, true)));
 }
 
 void TDiskTileCache::Clear()

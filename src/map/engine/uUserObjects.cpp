@@ -1,4 +1,5 @@
 #include "uUserObjects.h"
+#include "MapClip.h"
 #include "MapDraw.h"
 #include "MapErrors.h"
 #include "Numbers.h"
@@ -248,16 +249,25 @@ void TUserLine::Render(QPainter *ACanvas, const IMapProjection *vp)
         c.setBrush(QColor::fromRgba(0xFFFF00FFu));
         c.drawEllipse(vp->GeoToScreen(FPoints.first()), 6.0, 6.0);
     } else {
-        QPainterPath path(vp->GeoToScreen(FPoints.first()));
-        for (int i = 1; i < FPoints.size(); ++i)
-            path.lineTo(vp->GeoToScreen(FPoints[i]));
-        if (FClosed)
-            path.closeSubpath();
-        c.setBrush(Qt::NoBrush);
-        c.setPen(QPen(QColor::fromRgba(FColor), zoomScale(vp, 1, 5, 2.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        c.drawPath(path);
-        if (FClosed)
-            c.fillPath(path, WithAlpha(FColor, 0x4C));
+        QPolygonF screen;
+        screen.reserve(FPoints.size());
+        for (const TGeoPoint &g : FPoints)
+            screen.append(vp->GeoToScreen(g));
+        // only what reaches the view goes to the painter; two points closed are just their segment
+        const QRectF view = MapClip::ViewRect(vp->ScreenSize());
+        if (FClosed && MapClip::Covers(screen, MapClip::ViewRect(vp->ScreenSize(), MapClip::PenReach))) {
+            // the view lies inside, away from the outline: the fill colour all over
+            c.setRenderHint(QPainter::Antialiasing, false);   // whole pixels: no edges to smooth
+            c.fillRect(QRectF(QPointF(0, 0), vp->ScreenSize()).toAlignedRect(), WithAlpha(FColor, 0x4C));
+        } else {
+            const QPainterPath path = FClosed && screen.size() >= 3 ? MapClip::PolygonPath(screen, view)
+                                                                    : MapClip::PolylinePath(screen, view);
+            c.setBrush(Qt::NoBrush);
+            c.setPen(QPen(QColor::fromRgba(FColor), zoomScale(vp, 1, 5, 2.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            c.drawPath(path);
+            if (FClosed)
+                c.fillPath(path, WithAlpha(FColor, 0x4C));
+        }
     }
     c.restore();
     RenderLabel(ACanvas, vp);
@@ -314,12 +324,17 @@ void TUserSector::Render(QPainter *ACanvas, const IMapProjection *vp)
     QPainter &c = *ACanvas;
     c.save();
     c.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath path(vp->GeoToScreen(FCenter));
+    QPolygonF screen{vp->GeoToScreen(FCenter)};
     for (const auto &g : ArcPoints())
-        path.lineTo(vp->GeoToScreen(g));
-    path.closeSubpath();
-    c.fillPath(path, WithAlpha(FColor, 0x4D));
-    c.strokePath(path, QPen(QColor::fromRgba(FColor), 2));
+        screen.append(vp->GeoToScreen(g));
+    if (MapClip::Covers(screen, MapClip::ViewRect(vp->ScreenSize(), MapClip::PenReach))) {
+        c.setRenderHint(QPainter::Antialiasing, false);
+        c.fillRect(QRectF(QPointF(0, 0), vp->ScreenSize()).toAlignedRect(), WithAlpha(FColor, 0x4D));
+    } else {
+        const QPainterPath path = MapClip::PolygonPath(screen, MapClip::ViewRect(vp->ScreenSize()));
+        c.fillPath(path, WithAlpha(FColor, 0x4D));
+        c.strokePath(path, QPen(QColor::fromRgba(FColor), 2));
+    }
     c.restore();
     RenderLabel(ACanvas, vp);
 }

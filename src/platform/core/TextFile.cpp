@@ -1,4 +1,5 @@
 #include "TextFile.h"
+#include "FileErrors.h"
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -7,10 +8,19 @@ namespace TextFile {
 
 QByteArray utf8Bom() { return QByteArray("\xEF\xBB\xBF", 3); }
 
+namespace {
+struct Utf8Scan {
+    qsizetype multiByte = 0;   // valid sequences of two to four bytes
+    qsizetype invalid = 0;     // bytes that belong to no valid sequence
+};
+}
+
 // Strict check: no stray or missing continuation bytes, no overlong forms, no encoded
 // surrogates, nothing above U+10FFFF. (A stateless QStringDecoder does not report errors.)
-static bool isValidUtf8(const QByteArray &bytes)
+// A byte that starts no valid sequence counts as one invalid byte and the scan goes on after it.
+static Utf8Scan scanUtf8(const QByteArray &bytes)
 {
+    Utf8Scan scan;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n;) {
@@ -31,20 +41,26 @@ static bool isValidUtf8(const QByteArray &bytes)
             len = 4;
             cp = c & 0x07;
         } else {
-            return false;
+            ++scan.invalid;
+            ++i;
+            continue;
         }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+        bool ok = i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
+        if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            ++scan.invalid;
+            ++i;
+            continue;
+        }
+        ++scan.multiByte;
         i += len;
     }
-    return true;
+    return scan;
 }
 
 QString decodeAnsi(const QByteArray &bytes)
@@ -73,16 +89,28 @@ QString decodeAnsi(const QByteArray &bytes)
 #endif
 }
 
-QString decode(const QByteArray &bytes)
+QString decode(const QByteArray &bytes, bool *damaged)
 {
-    if (bytes.startsWith(utf8Bom()))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (damaged)
+        *damaged = false;
+    if (bytes.startsWith(utf8Bom())) {
+        const QByteArray body = bytes.mid(3);
+        if (damaged)
+            *damaged = scanUtf8(body).invalid > 0;
+        return QString::fromUtf8(body);
+    }
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return dec.decode(bytes.mid(2));
     }
-    if (isValidUtf8(bytes))
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (scan.invalid == 0)
         return QString::fromUtf8(bytes);
+    if (scan.multiByte > scan.invalid) {
+        if (damaged)
+            *damaged = true;
+        return QString::fromUtf8(bytes);   // each invalid byte becomes U+FFFD
+    }
     return decodeAnsi(bytes);
 }
 
@@ -91,24 +119,26 @@ bool readBytes(const QString &path, QByteArray &bytes, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("Не удалось открыть файл «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), FileErrors::reason(f, path, false));
         return false;
     }
     bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = QStringLiteral("Не удалось прочитать файл «%1»: %2")
+                         .arg(QDir::toNativeSeparators(path), FileErrors::reason(f, path, false));
         return false;
     }
     return true;
 }
 
-bool read(const QString &path, QString &text, QString *error)
+bool read(const QString &path, QString &text, QString *error, bool *damaged)
 {
     QByteArray bytes;
     if (!readBytes(path, bytes, error))
         return false;
-    text = decode(bytes);
+    text = decode(bytes, damaged);
     return true;
 }
 

@@ -237,14 +237,15 @@ void TestPlacemarks::brokenXmlSaysWhere_data()
     const QString gpx = QStringLiteral("Файл GPX не является корректным XML: ");
     const QString kml = QStringLiteral("Файл KML не является корректным XML: ");
     QTest::newRow("GPX: end tag of another element")
-        << "gpx" << QByteArray("<gpx>\n  <wpt lat=\"1\" lon=\"2\">\n    <name>a</wpt>\n</gpx>\n") << gpx << "(строка 3, столбец 17)";
+        << "gpx" << QByteArray("<gpx>\n  <wpt lat=\"1\" lon=\"2\">\n    <name>a</wpt>\n</gpx>\n")
+        << gpx + "нарушена разметка XML" << "(строка 3, столбец 17)";
     QTest::newRow("GPX: a second root")
         << "gpx" << QByteArray("<gpx>\n  <wpt lat=\"1\" lon=\"2\"/>\n</gpx>\n<gpx/>\n") << gpx << "(строка 4, столбец 6)";
     QTest::newRow("GPX: cut inside a track")
         << "gpx" << QByteArray("<gpx>\n<trk><trkseg>\n<trkpt lat=\"1\" lon=\"2\"/>\n<trkpt lat=\"3") << gpx << "(строка 4, столбец 13)";
     QTest::newRow("KML: an element inside the coordinates")
         << "kml" << QByteArray("<kml>\n<Placemark><Point>\n<coordinates>1,2<b/></coordinates>\n</Point></Placemark></kml>")
-        << kml + "Expected character data." << "(строка 3, столбец 20)";
+        << kml + "неожиданный элемент" << "(строка 3, столбец 20)";
     QTest::newRow("KML: cut inside a folder")
         << "kml" << QByteArray("<kml><Document>\n<Folder>\n<Placemark><name>cut</name>") << kml << "(строка 3, столбец 27)";
     QTest::newRow("GPX: entities refused, no place given")
@@ -271,6 +272,11 @@ void TestPlacemarks::brokenXmlSaysWhere()
     } catch (const EMapEngineError &e) {
         QVERIFY2(e.Message().startsWith(message), qPrintable(e.Message()));
         QVERIFY2(e.Message().endsWith(where), qPrintable(e.Message()));
+        // the reader's own English reasons never reach the user
+        QString rest = e.Message();
+        for (const char *word : {"GPX", "KML", "XML", "DTD"})
+            rest.remove(QLatin1String(word));
+        QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(e.Message()));
     }
     QCOMPARE(m.Waypoints().size(), 0);   // the records before the fault are not applied
     QCOMPARE(m.Routes().size(), 0);

@@ -114,6 +114,10 @@ private slots:
     void unsetCentreNotice();
     void managerOwnership();
     void sceneOnTheMapControl();
+    void crossingObjectsPaintAsUnclipped_data();
+    void crossingObjectsPaintAsUnclipped();
+    void hugeObjectAtHighZoom_data();
+    void hugeObjectAtHighZoom();
 };
 
 void TestUserObjects::defaultPointRoundTrip()
@@ -306,8 +310,11 @@ void TestUserObjects::hostileFiles_data()
     QTest::newRow("top-level object") << QByteArray("{\"type\":\"TUserPoint\"}") << false << 0;
     QTest::newRow("empty file") << QByteArray() << false << 0;
     QTest::newRow("binary junk") << QByteArray("\x00\xFF\xFE\x01garbage", 11) << false << 0;
+    // nesting beyond JsonFile::MaxDepth makes the whole file unreadable, even inside one entry
     QTest::newRow("deep nesting inside an entry")
-        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]" << true << 1;
+        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}]" << false << 0;
+    QTest::newRow("nesting up to the limit inside an entry")
+        << QByteArray("[{\"type\":\"TUserPoint\",\"x\":") + QByteArray(62, '[') + QByteArray(62, ']') + "}]" << true << 1;
     QTest::newRow("deep nesting as entries") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << 0;
     QTest::newRow("number beyond double") << QByteArray("[{\"type\":\"TUserLine\",\"points\":[[1e999,-1e999],[1,2]]}]") << false << 0;
     QTest::newRow("huge but finite") << QByteArray("[{\"type\":\"TUserLine\",\"points\":[[1e308,-1e308],[\"1e999\",2]]}]") << true << 1;
@@ -646,4 +653,123 @@ void TestUserObjects::sceneOnTheMapControl()
 }
 
 KV_TEST_MAIN(TestUserObjects)
+// Objects that cross the view's edges, painted into a small view, look as the middle of a view
+// three times as big in which they lie whole (and nothing is cut): cutting to the view with its
+// margin shows no pen end or join at the edge and leaves the fill where it was.
+void TestUserObjects::crossingObjectsPaintAsUnclipped_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *k : {"polygon", "line", "sector", "ray", "boundary"})
+        QTest::newRow(k) << QString::fromLatin1(k);
+    // the small view inside, one edge just beyond the view's left side: its pen shows at the edge
+    QTest::newRow("polygon round the view, an edge close by") << QStringLiteral("close");
+}
+
+void TestUserObjects::crossingObjectsPaintAsUnclipped()
+{
+    QFETCH(QString, kind);
+    const TGeoPoint c{55.75, 37.60};
+    auto at = [&c](double dLat, double dLon) { return TGeoPoint{c.Lat + dLat, c.Lon + dLon}; };
+    std::unique_ptr<TUserObject> obj;
+    // a point given in pixels of the small 200 × 200 view (zoom 14, centre c)
+    auto pixel = [&c](double x, double y) {
+        const TTilePos centre = GeoToTilePos(c, 14);
+        return TilePosToGeo(centre.X + (x - 100) / 256.0, centre.Y + (y - 100) / 256.0, 14);
+    };
+    if (kind == QLatin1String("close")) {
+        auto poly = std::make_unique<TUserPolygon>();
+        poly->SetPoints({pixel(-0.8, -150), pixel(320, -150), pixel(320, 330), pixel(-0.8, 330)});
+        obj = std::move(poly);
+    } else if (kind == QLatin1String("polygon") || kind == QLatin1String("line")) {
+        auto line = kind == QLatin1String("polygon") ? std::make_unique<TUserPolygon>() : std::make_unique<TUserLine>();
+        line->SetPoints(kind == QLatin1String("polygon")
+                            ? QList<TGeoPoint>{at(-0.011, -0.02), at(0.003, 0.019), at(0.010, -0.005)}
+                            : QList<TGeoPoint>{at(-0.010, -0.018), at(0.002, -0.001), at(-0.002, 0.004), at(0.009, 0.018)});
+        obj = std::move(line);
+    } else if (kind == QLatin1String("sector")) {
+        auto sector = std::make_unique<TUserSector>();
+        sector->SetCenter(at(0, -0.004));
+        sector->SetRadius(800);
+        sector->SetStartAngle(30);
+        sector->SetEndAngle(200);
+        obj = std::move(sector);
+    } else {
+        std::unique_ptr<TUserCenteredLine> line;
+        if (kind == QLatin1String("ray"))
+            line = std::make_unique<TUserRay>();
+        else
+            line = std::make_unique<TUserBoundary>();
+        line->SetCenter(kind == QLatin1String("ray") ? at(0.002, -0.012) : c);
+        line->SetDirection(kind == QLatin1String("ray") ? 100 : 30);
+        line->SetInfinite(false);
+        line->SetLength(1500);
+        obj = std::move(line);
+    }
+    obj->SetColor(0xC0D02030u);
+
+    auto paint = [&obj, &c](int size) {
+        QImage img = blank(size, size);
+        QPainter p(&img);
+        const MercatorProjection proj(c, 14, QSizeF(size, size));
+        obj->Render(&p, &proj);
+        return img;
+    };
+    const QImage big = paint(600), small = paint(200);
+    // the object lies whole inside the big view, margin included, and crosses the small one's edges
+    const QImage frame = big.copy(0, 0, 600, 600);
+    int outerInk = 0, edgeInk = 0;
+    for (int i = 0; i < 600; ++i)
+        for (const QPoint &q : {QPoint(i, 0), QPoint(i, 599), QPoint(0, i), QPoint(599, i)})
+            outerInk += frame.pixel(q) != qRgb(255, 255, 255);
+    for (int i = 0; i < 200; ++i)
+        for (const QPoint &q : {QPoint(i, 0), QPoint(i, 199), QPoint(0, i), QPoint(199, i)})
+            edgeInk += small.pixel(q) != qRgb(255, 255, 255);
+    QCOMPARE(outerInk, 0);
+    QVERIFY(edgeInk > 0);
+    // The cut ends are new points on the same lines; the rasterizer's fixed-point rounding of them
+    // may move an antialiased edge pixel by a level or two, never more. A pen end or join showing
+    // at the view's edge, or a fill that strays, differs by far more than that.
+    const QImage middle = big.copy(200, 200, 200, 200);
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QRgb a = small.pixel(x, y), b = middle.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a pixel differs by %1 levels").arg(worst)));
+}
+
+// A triangle 28° across seen at high zoom: the view inside it is its fill colour all over, and a
+// view beside it stays blank.
+void TestUserObjects::hugeObjectAtHighZoom_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("inside");   // the view's centre inside the triangle
+    for (int z : {14, 18, 19}) {
+        QTest::addRow("zoom %d, inside", z) << z << true;
+        QTest::addRow("zoom %d, beside", z) << z << false;
+    }
+}
+
+void TestUserObjects::hugeObjectAtHighZoom()
+{
+    QFETCH(int, zoom);
+    QFETCH(bool, inside);
+    TUserPolygon tri;
+    tri.SetPoints({TGeoPoint{40, 30}, TGeoPoint{68, 44}, TGeoPoint{40, 58}});
+    tri.SetColor(0xFF2060C0u);
+    QImage img = blank(120, 80);
+    {
+        QPainter p(&img);
+        const MercatorProjection proj(inside ? TGeoPoint{50, 44} : TGeoPoint{50, 29.5}, zoom, QSizeF(120, 80));
+        tri.Render(&p, &proj);
+    }
+    QImage fill = blank(1, 1);
+    if (inside) {
+        QPainter p(&fill);
+        p.fillRect(QRectF(0, 0, 1, 1), TUserObject::WithAlpha(tri.Color(), 0x4C));
+    }
+    QCOMPARE(countNear(img, fill.pixel(0, 0), 0), img.width() * img.height());
+}
+
 #include "tst_userobjects.moc"

@@ -1,0 +1,53 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+// The points database of the practical assessment: posts, firing positions, landmarks and
+// targets in SK-42 rectangular coordinates, mirrored to "points.json" in the documents folder
+// after every change. One instance per process, used from the UI thread only.
+
+enum TPointType : std::int32_t { ptKNP = 0, ptOP = 1, ptLandmark = 2, ptTarget = 3 };
+
+struct TPointRecord {
+    std::int32_t ID = 0;
+    TPointType PointType = ptKNP;
+    QString Name;
+    double X = 0;        // northing, m
+    double Y = 0;        // easting with the zone number in the millions, m
+    double Height = 0;   // m
+    std::int32_t Zone = 0;   // from Y, recomputed whenever a record enters the list
+};
+
+using TPointList = QList<TPointRecord>;
+
+class TPointsManager
+{
+public:
+    static TPointsManager &GetInstance();
+
+    const TPointList &GetAllPoints() const { return FPoints; }
+    TPointList GetPointsByType(TPointType type) const;
+    std::int32_t AddPoint(TPointRecord point);
+    void UpdatePoint(TPointRecord point);
+    void DeletePoint(std::int32_t id);
+    bool GetPointByID(std::int32_t id, TPointRecord &point) const;
+    void AddOrUpdateFromPolar(const TPointRecord &knp, double distMeters, double angleDels, const QString &targetName);
+    void Reload();
+    void RestorePoint(TPointRecord point);
+    void ClearPoints();
+
+    // The zone a northing-easting pair belongs to: trunc(Y / 1 000 000) in 1 … 60, otherwise 0.
+    static std::int32_t ZoneOf(double y);
+
+    const QString &FileName() const { return FFileName; }
+
+private:
+    TPointsManager();
+    void Load();
+    void Save();
+
+    TPointList FPoints;
+    std::int32_t FNextID = 1;
+    QString FFileName;
+};

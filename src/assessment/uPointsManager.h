@@ -41,13 +41,25 @@ public:
     static std::int32_t ZoneOf(double y);
 
     const QString &FileName() const { return FFileName; }
+    // Points the instance at another file and loads it as creation does (FNextID back to 1):
+    // tests use it to work on a file of their own.
+    void SetFileName(const QString &fileName);
+
+    // A file that could not be read as a points database (unreadable, not JSON, not an array, an
+    // element that is no object, bytes that are not text) is copied aside as
+    // "points.json.bad-yyyymmdd-hhnnss" before the first change replaces it. The copy's path, or
+    // empty while no copy has been made since the last load.
+    const QString &KeptAside() const { return FKeptAside; }
 
 private:
     TPointsManager();
     void Load();
     void Save();
+    void Adopt(TPointRecord &point);   // zone from Y, FNextID past the ID
 
     TPointList FPoints;
-    std::int32_t FNextID = 1;
+    std::int64_t FNextID = 1;   // wider than an ID, so a file holding the largest ID cannot wrap it
     QString FFileName;
+    bool FKeepAside = false;   // the file on disk holds more than was loaded: keep it before rewriting
+    QString FKeptAside;
 };

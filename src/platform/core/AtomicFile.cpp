@@ -57,13 +57,14 @@ bool atomicWrite(const QString &path, const QByteArray &data, QString *error)
     return true;
 }
 
-QString backupAside(const QString &path)
+QString backupAside(const QString &path, const QString &kind)
 {
     if (!QFileInfo::exists(path))
         return {};
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".bak-") + stamp;
+    const QString stem = path + QLatin1Char('.') + kind + QLatin1Char('-') + stamp;
+    QString target = stem;
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".bak-") + stamp + QStringLiteral("-") + QString::number(n);
+        target = stem + QStringLiteral("-") + QString::number(n);
     return QFile::copy(path, target) ? target : QString();
 }

@@ -30,6 +30,9 @@ bool writeRaw(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// JSON text written with ' for " (and kept free of raw strings, which moc does not read)
+QByteArray J(const char *text) { return QByteArray(text).replace('\'', '"'); }
+
 TPointsManager &db() { return TPointsManager::GetInstance(); }
 
 TPointRecord record(const QString &name, TPointType type, double x, double y, double height = 0)
@@ -101,11 +104,11 @@ private slots:
         QTest::newRow("empty database: 1, then 2") << none << "A A" << QList<int>{1, 2} << QList<int>{1, 2};
         QTest::newRow("a deleted id is not reused") << none << "A A D2 A" << QList<int>{1, 2, 3} << QList<int>{1, 3};
         QTest::newRow("clearing starts again at 1") << none << "A A C A" << QList<int>{1, 2, 1} << QList<int>{1};
-        QTest::newRow("file with ids 5 and 9") << QByteArray(R"([{"id": 5}, {"id": 9}])") << "A"
+        QTest::newRow("file with ids 5 and 9") << J("[{'id': 5}, {'id': 9}]") << "A"
                                                << QList<int>{10} << QList<int>{5, 9, 10};
-        QTest::newRow("file ids out of order") << QByteArray(R"([{"id": 9}, {"id": 5}])") << "A"
+        QTest::newRow("file ids out of order") << J("[{'id': 9}, {'id': 5}]") << "A"
                                                << QList<int>{10} << QList<int>{9, 5, 10};
-        QTest::newRow("negative id in the file") << QByteArray(R"([{"id": -5}])") << "A" << QList<int>{1}
+        QTest::newRow("negative id in the file") << J("[{'id': -5}]") << "A" << QList<int>{1}
                                                  << QList<int>{-5, 1};
         QTest::newRow("restore 42 when the next id is 3") << none << "A A R42 A" << QList<int>{1, 2, 43}
                                                           << QList<int>{1, 2, 42, 43};
@@ -230,26 +233,26 @@ private slots:
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("height");
 
-        QTest::newRow("all members") << QByteArray(R"({"id": 4, "type": 1, "name": "ОП-1", "x": 6000100.5, "y": 5500200.25, "height": 152.5})")
+        QTest::newRow("all members") << J("{'id': 4, 'type': 1, 'name': 'ОП-1', 'x': 6000100.5, 'y': 5500200.25, 'height': 152.5}")
                                      << 4 << 1 << "ОП-1" << 6000100.5 << 5500200.25 << 152.5;
-        QTest::newRow("target without height") << QByteArray(R"({"id": 2, "type": 3, "name": "Цель", "x": 1, "y": 2})")
+        QTest::newRow("target without height") << J("{'id': 2, 'type': 3, 'name': 'Цель', 'x': 1, 'y': 2}")
                                                << 2 << 3 << "Цель" << 1.0 << 2.0 << 0.0;
         QTest::newRow("empty object") << QByteArray("{}") << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("nulls") << QByteArray(R"({"id": null, "type": null, "name": null, "x": null, "y": null, "height": null})")
+        QTest::newRow("nulls") << J("{'id': null, 'type': null, 'name': null, 'x': null, 'y': null, 'height': null}")
                                << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("numbers as text") << QByteArray(R"({"id": "7", "type": "3", "name": 5, "x": "12", "y": "7412345", "height": "1"})")
+        QTest::newRow("numbers as text") << J("{'id': '7', 'type': '3', 'name': 5, 'x': '12', 'y': '7412345', 'height': '1'}")
                                          << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("booleans, arrays, objects") << QByteArray(R"({"id": true, "type": [3], "name": {"a": 1}, "x": false, "y": [], "height": {}})")
+        QTest::newRow("booleans, arrays, objects") << J("{'id': true, 'type': [3], 'name': {'a': 1}, 'x': false, 'y': [], 'height': {}}")
                                                    << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("fractional id and type") << QByteArray(R"({"id": 3.5, "type": 1.0, "x": 1e3, "y": -2E-1})")
+        QTest::newRow("fractional id and type") << J("{'id': 3.5, 'type': 1.0, 'x': 1e3, 'y': -2E-1}")
                                                 << 0 << 0 << "" << 1000.0 << -0.2 << 0.0;
-        QTest::newRow("id beyond 32 bits") << QByteArray(R"({"id": 4294967296, "type": -1})") << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("no kind of that number") << QByteArray(R"({"id": 1, "type": 9})") << 1 << 0 << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("integer coordinates") << QByteArray(R"({"x": 6000000, "y": 7412345, "height": -3})")
+        QTest::newRow("id beyond 32 bits") << J("{'id': 4294967296, 'type': -1}") << 0 << 0 << "" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("no kind of that number") << J("{'id': 1, 'type': 9}") << 1 << 0 << "" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("integer coordinates") << J("{'x': 6000000, 'y': 7412345, 'height': -3}")
                                              << 0 << 0 << "" << 6000000.0 << 7412345.0 << -3.0;
-        QTest::newRow("unknown and repeated members") << QByteArray(R"({"zone": 12, "name": "а", "extra": [1, 2], "name": "б", "id": 8})")
+        QTest::newRow("unknown and repeated members") << J("{'zone': 12, 'name': 'а', 'extra': [1, 2], 'name': 'б', 'id': 8}")
                                                       << 8 << 0 << "б" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("escapes in the name") << QByteArray(R"({"name": "КНП \"Север\"\t\u0416"})")
+        QTest::newRow("escapes in the name") << J("{'name': 'КНП \\'Север\\'\\t\\u0416'}")
                                              << 0 << 0 << "КНП \"Север\"\tЖ" << 0.0 << 0.0 << 0.0;
     }
 
@@ -324,8 +327,8 @@ private slots:
 
     void lookupAndTypes()
     {
-        start(QByteArray(R"([{"id": 3, "type": 3, "name": "первая"}, {"id": 1, "type": 0, "name": "КНП"},
-                            {"id": 3, "type": 3, "name": "вторая"}, {"id": 4, "type": 1, "name": "ОП"}])"));
+        start(J("[{'id': 3, 'type': 3, 'name': 'первая'}, {'id': 1, 'type': 0, 'name': 'КНП'},"
+                "{'id': 3, 'type': 3, 'name': 'вторая'}, {'id': 4, 'type': 1, 'name': 'ОП'}]"));
         const TPointList targets = db().GetPointsByType(ptTarget);
         QCOMPARE(idsOf(targets), (QList<int>{3, 3}));
         QCOMPARE(targets[1].Name, QStringLiteral("вторая"));
@@ -425,13 +428,13 @@ private slots:
         QTest::addColumn<QString>("firstName");
         QTest::addColumn<bool>("keptAside");
 
-        const QByteArray two = QStringLiteral(R"([{"id": 1, "name": "Ориентир"}, {"id": 2, "type": 3}])").toUtf8();
+        const QByteArray two = J("[{'id': 1, 'name': 'Ориентир'}, {'id': 2, 'type': 3}]");
         auto utf16 = [](const QString &s, bool le) {
             QStringEncoder enc(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
             return QByteArray(enc(s));
         };
-        QByteArray cp1251 = QByteArray(R"([{"id": 1, "name": ")") + QByteArray("\xCE\xF0\xE8\xE5\xED\xF2\xE8\xF0") + "\"}]";
-        QByteArray damagedUtf8 = QStringLiteral(R"([{"id": 1, "name": "Ориентир)").toUtf8() + "\xFF" + "\"}]";
+        QByteArray cp1251 = J("[{'id': 1, 'name': '") + QByteArray("\xCE\xF0\xE8\xE5\xED\xF2\xE8\xF0") + "\"}]";
+        QByteArray damagedUtf8 = J("[{'id': 1, 'name': 'Ориентир") + "\xFF" + "\"}]";
 
         QTest::newRow("UTF-8 without BOM") << two << 2 << "Ориентир" << false;
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + two << 2 << "Ориентир" << false;
@@ -439,18 +442,18 @@ private slots:
         QTest::newRow("UTF-16 BE with BOM") << utf16(QString::fromUtf8(two), false) << 2 << "Ориентир" << false;
         QTest::newRow("ANSI text without BOM") << cp1251 << 1 << "Ориентир" << false;
         QTest::newRow("empty array") << QByteArray("[]") << 0 << "" << false;
-        QTest::newRow("deep nesting inside a member") << QByteArray(R"([{"id": 1, "name": [[[[[[[[[[]]]]]]]]]]}])") << 1 << "" << false;
+        QTest::newRow("deep nesting inside a member") << J("[{'id': 1, 'name': [[[[[[[[[[]]]]]]]]]]}]") << 1 << "" << false;
 
         QTest::newRow("UTF-8 with a foreign byte") << damagedUtf8 << 1 << "Ориентир\uFFFD" << true;
         QTest::newRow("empty file") << QByteArray("") << 0 << "" << true;
         QTest::newRow("not JSON") << QByteArray("точки: КНП, ОП") << 0 << "" << true;
         QTest::newRow("cut short") << two.left(two.size() - 5) << 0 << "" << true;
-        QTest::newRow("an object, not an array") << QByteArray(R"({"id": 1, "name": "КНП"})") << 0 << "" << true;
+        QTest::newRow("an object, not an array") << J("{'id': 1, 'name': 'КНП'}") << 0 << "" << true;
         QTest::newRow("null") << QByteArray("null") << 0 << "" << true;
-        QTest::newRow("first element not an object") << QByteArray(R"([1, {"id": 2}])") << 0 << "" << true;
+        QTest::newRow("first element not an object") << J("[1, {'id': 2}]") << 0 << "" << true;
         QTest::newRow("element in the middle not an object")
-            << QByteArray(R"([{"id": 1, "name": "а"}, "б", {"id": 3}])") << 1 << "а" << true;
-        QTest::newRow("nested arrays as elements") << QByteArray(R"([{"id": 1}, [{"id": 2}]])") << 1 << "" << true;
+            << J("[{'id': 1, 'name': 'а'}, 'б', {'id': 3}]") << 1 << "а" << true;
+        QTest::newRow("nested arrays as elements") << J("[{'id': 1}, [{'id': 2}]]") << 1 << "" << true;
         QTest::newRow("nesting 100 000 deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << 0 << "" << true;
         QTest::newRow("huge array of numbers") << "[" + QByteArray("0,").repeated(200000) + "0]" << 0 << "" << true;
         QTest::newRow("NUL bytes") << QByteArray("[\0\0\0]", 5) << 0 << "" << true;
@@ -498,8 +501,8 @@ private slots:
         const int n = 100000;
         QByteArray bytes = "[";
         for (int i = 0; i < n; ++i)
-            bytes += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i + 1)
-                     + R"(,"type":2,"name":"Ориентир )" + QByteArray::number(i) + R"(","x":6000000.5,"y":7412345.67})";
+            bytes += (i ? "," : "") + J("{'id':") + QByteArray::number(i + 1)
+                     + J(",'type':2,'name':'Ориентир ") + QByteArray::number(i) + J("','x':6000000.5,'y':7412345.67}");
         bytes += "]";
         start(bytes);
         QCOMPARE(db().GetAllPoints().size(), n);
@@ -530,7 +533,7 @@ private slots:
     // changes nothing, restoring under a free id still works.
     void identifiersRunOut()
     {
-        const QByteArray bytes(R"([{"id": 2147483647, "name": "последний"}])");
+        const QByteArray bytes(J("[{'id': 2147483647, 'name': 'последний'}]"));
         start(bytes);
         for (int pass = 0; pass < 2; ++pass) {
             try {

@@ -45,6 +45,22 @@ OJson numberValue(double v)
     return OJson(v);
 }
 
+// One element of the array as the whole file's pretty text holds it: the object dumped with an
+// indent of 4 and every line moved in by one more level (a string never holds a raw line break).
+QByteArray elementText(const TPointRecord &p)
+{
+    OJson item = OJson::object();
+    item["id"] = p.ID;
+    item["type"] = std::int32_t(p.PointType);
+    item["name"] = JsonFile::toStd(p.Name);
+    item["x"] = numberValue(p.X);
+    item["y"] = numberValue(p.Y);
+    item["height"] = numberValue(p.Height);
+    QByteArray text = JsonFile::dump(item, 4, false);
+    text.replace('\n', "\n    ");
+    return "    " + text;
+}
+
 } // namespace
 
 TPointsManager &TPointsManager::GetInstance()
@@ -97,6 +113,7 @@ std::int32_t TPointsManager::AddPoint(TPointRecord point)
     ++FNextID;
     point.Zone = ZoneOf(point.Y);
     FPoints.append(point);
+    FTexts.append(QByteArray());
     Save();
     return point.ID;
 }
@@ -104,9 +121,10 @@ std::int32_t TPointsManager::AddPoint(TPointRecord point)
 void TPointsManager::UpdatePoint(TPointRecord point)
 {
     point.Zone = ZoneOf(point.Y);
-    for (TPointRecord &p : FPoints)
-        if (p.ID == point.ID) {
-            p = point;
+    for (qsizetype i = 0; i < FPoints.size(); ++i)
+        if (FPoints[i].ID == point.ID) {
+            FPoints[i] = point;
+            FTexts[i].clear();
             break;
         }
     Save();
@@ -117,6 +135,7 @@ void TPointsManager::DeletePoint(std::int32_t id)
     for (qsizetype i = 0; i < FPoints.size(); ++i)
         if (FPoints[i].ID == id) {
             FPoints.removeAt(i);
+            FTexts.removeAt(i);
             break;
         }
     Save();
@@ -153,26 +172,34 @@ void TPointsManager::Reload()
 void TPointsManager::RestorePoint(TPointRecord point)
 {
     point.Zone = ZoneOf(point.Y);
-    for (TPointRecord &p : FPoints)
-        if (p.ID == point.ID) {
-            p = point;
+    for (qsizetype i = 0; i < FPoints.size(); ++i)
+        if (FPoints[i].ID == point.ID) {
+            FPoints[i] = point;
+            FTexts[i].clear();
             Save();
             return;
         }
     Adopt(point);
     FPoints.append(point);
+    FTexts.append(QByteArray());
     Save();
 }
 
 void TPointsManager::ClearPoints()
 {
     FPoints.clear();
+    FTexts.clear();
     FNextID = 1;
     Save();
 }
 
 void TPointsManager::Load()
 {
+    // the texts follow the list on every way out of here
+    struct TTextsInStep {
+        TPointsManager &M;
+        ~TTextsInStep() { M.FTexts = QList<QByteArray>(M.FPoints.size()); }
+    } inStep{*this};
     FPoints.clear();
     FKeepAside = false;
     FKeptAside.clear();
@@ -216,18 +243,27 @@ void TPointsManager::Load()
 
 void TPointsManager::Save()
 {
-    OJson doc = OJson::array();
-    for (const TPointRecord &p : FPoints) {
-        OJson item = OJson::object();
-        item["id"] = p.ID;
-        item["type"] = std::int32_t(p.PointType);
-        item["name"] = JsonFile::toStd(p.Name);
-        item["x"] = numberValue(p.X);
-        item["y"] = numberValue(p.Y);
-        item["height"] = numberValue(p.Height);
-        doc.push_back(std::move(item));
+    // the same bytes as the whole list dumped with an indent of 4: "[]" when empty, otherwise
+    // "[\n", the elements separated by ",\n", "\n]"
+    qsizetype size = 4;
+    for (qsizetype i = 0; i < FPoints.size(); ++i) {
+        if (FTexts[i].isEmpty())
+            FTexts[i] = elementText(FPoints[i]);
+        size += FTexts[i].size() + 2;
     }
-    const QByteArray bytes = JsonFile::dump(doc, 4, false);
+    QByteArray bytes;
+    if (FPoints.isEmpty()) {
+        bytes = "[]";
+    } else {
+        bytes.reserve(size);
+        bytes += "[\n";
+        for (qsizetype i = 0; i < FTexts.size(); ++i) {
+            if (i)
+                bytes += ",\n";
+            bytes += FTexts[i];
+        }
+        bytes += "\n]";
+    }
 
     if (FKeepAside && QFileInfo::exists(FFileName)) {
         const QString copy = backupAside(FFileName, QStringLiteral("bad"));

@@ -58,6 +58,9 @@ private:
     void Adopt(TPointRecord &point);   // zone from Y, FNextID past the ID
 
     TPointList FPoints;
+    // Each point's text in the file, in step with FPoints; empty until first written. A change
+    // rewrites the file from these, so only the changed point is formatted again.
+    QList<QByteArray> FTexts;
     std::int64_t FNextID = 1;   // wider than an ID, so a file holding the largest ID cannot wrap it
     QString FFileName;
     bool FKeepAside = false;   // the file on disk holds more than was loaded: keep it before rewriting

@@ -3,6 +3,7 @@
 // replaces them.
 #include "AppError.h"
 #include "AppPaths.h"
+#include "JsonFile.h"
 #include "TestSupport.h"
 #include "uPointsManager.h"
 
@@ -75,6 +76,29 @@ class TestPointsManager : public QObject
         return QDir(FDir->path()).entryList({QStringLiteral("points.json.*")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
+    // The file holds the list as it is now, field for field, and is the list dumped as one JSON
+    // array with an indent of 4 (whatever way the manager puts the text together).
+    void checkFileMirrorsList()
+    {
+        const QByteArray bytes = readAll(FPath);
+        OJson doc;
+        QVERIFY(JsonFile::parseUtf8(bytes.constData(), std::size_t(bytes.size()), doc));
+        QCOMPARE(JsonFile::dump(doc, 4, false), bytes);
+        const TPointList &list = db().GetAllPoints();
+        QVERIFY(doc.is_array());
+        QCOMPARE(qsizetype(doc.size()), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const OJson &e = doc[std::size_t(i)];
+            QCOMPARE(e.size(), std::size_t(6));
+            QCOMPARE(e["id"].get<int>(), list[i].ID);
+            QCOMPARE(e["type"].get<int>(), int(list[i].PointType));
+            QCOMPARE(JsonFile::str(e, "name"), list[i].Name);
+            QCOMPARE(JsonFile::num(e, "x"), list[i].X);
+            QCOMPARE(JsonFile::num(e, "y"), list[i].Y);
+            QCOMPARE(JsonFile::num(e, "height"), list[i].Height);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -90,8 +114,8 @@ private slots:
         FPath = FDir->filePath(QStringLiteral("points.json"));
     }
 
-    // A script of changes: "A" adds a point, "D<n>" deletes id n, "R<n>" restores a record with
-    // id n, "C" clears, "L" reloads the file. `added` are the ids the adds return, `final` the ids
+    // A script of changes: "A" adds a point, "D<n>" deletes id n, "U<n>" updates id n, "R<n>"
+    // restores a record with id n, "C" clears, "L" reloads the file. `added` are the ids the adds return, `final` the ids
     // of the list at the end (and of the file read back).
     void identifiers_data()
     {
@@ -120,6 +144,10 @@ private slots:
                                                   << QList<int>{1, 4};
         QTest::newRow("delete of an unknown id changes nothing") << none << "A D7 A" << QList<int>{1, 2}
                                                                  << QList<int>{1, 2};
+        QTest::newRow("updates between adds and deletes") << none << "A A A U2 D1 U3 A U4 R2 U2" << QList<int>{1, 2, 3, 4}
+                                                          << QList<int>{2, 3, 4};
+        QTest::newRow("update and delete after a reload") << J("[{'id': 5}, {'id': 9}, {'id': 7}]") << "U9 D5 A L U7 A"
+                                                          << QList<int>{10, 11} << QList<int>{9, 7, 10, 11};
     }
 
     void identifiers()
@@ -137,6 +165,16 @@ private slots:
             case 'A': got << db().AddPoint(record(QStringLiteral("Точка"), ptOP, 6000000, 5500000)); break;
             case 'D': db().DeletePoint(n); break;
             case 'C': db().ClearPoints(); break;
+            case 'U': {
+                TPointRecord p;
+                QVERIFY(db().GetPointByID(n, p));
+                p.Name = QStringLiteral("Изменена \"%1\"").arg(n);
+                p.X += 0.25;
+                p.Y = 7412345.67 + n;
+                p.PointType = ptTarget;
+                db().UpdatePoint(p);
+                break;
+            }
             case 'L': db().Reload(); break;
             case 'R': {
                 TPointRecord p = record(QStringLiteral("Восстановленная"), ptLandmark, 1, 2);
@@ -149,8 +187,10 @@ private slots:
         }
         QCOMPARE(got, added);
         QCOMPARE(idsOf(db().GetAllPoints()), final);
+        checkFileMirrorsList();
         db().Reload();
         QCOMPARE(idsOf(db().GetAllPoints()), final);
+        checkFileMirrorsList();
     }
 
     void restoreReplacesTheRecord()
@@ -219,6 +259,7 @@ private slots:
         QCOMPARE(db().GetAllPoints().size(), 2);
         for (const TPointRecord &loaded : db().GetAllPoints())
             QCOMPARE(loaded.Zone, zone);   // load
+        checkFileMirrorsList();
     }
 
     // One element of the file and the record it gives: members that are missing, null or of
@@ -354,6 +395,7 @@ private slots:
         db().UpdatePoint(ghost);
         QVERIFY(QFile::exists(FPath));
         QCOMPARE(idsOf(db().GetAllPoints()), (QList<int>{1, 3, 4}));
+        checkFileMirrorsList();
     }
 
     // The file as written: UTF-8 without BOM, one array indented by 4, the members in order.

@@ -4,6 +4,7 @@
 // "task-window.png" puts the tree, the trench-group panel, the rangefinder panel and its report
 // side by side.
 #include "AppStyles.h"
+#include "algoritm.h"
 #include "Numbers.h"
 #include "FAQ.h"
 #include "FormDesign.h"
@@ -121,5 +122,27 @@ int main(int argc, char *argv[])
         p.drawImage(i * (parts[0].width() + gap), 0, parts[i]);
     p.end();
     strip.save(out + QStringLiteral("/task-window.png"));
+
+    // the burst report, grouped by target, position and post
+    TReportForm reportForm;
+    reportForm.resize(size);
+    auto row = [](const char *name, const char *time, const char *post, const char *position, const char *target,
+                  const char *dRange, const char *dDir) {
+        return TResultRow{{QStringLiteral("Название разрыва"), QString::fromUtf8(name)},
+                          {QStringLiteral("Время"), QString::fromUtf8(time)},
+                          {QStringLiteral("КНП"), QString::fromUtf8(post)},
+                          {QStringLiteral("ОП"), QString::fromUtf8(position)},
+                          {QStringLiteral("Цель"), QString::fromUtf8(target)},
+                          {QStringLiteral("Отклонение Д"), QString::fromUtf8(dRange)},
+                          {QStringLiteral("Отклонение У"), QString::fromUtf8(dDir)}};
+    };
+    reportForm.SetReportData({row("Разрыв от КНП-1 №1", "10:02:15", "КНП-1", "ОП-2", "Цель 21", "+35", "-4.0"),
+                              row("Разрыв от КНП-1 №2", "10:06:40", "КНП-1", "ОП-2", "Цель 21", "-12", "+1.5"),
+                              row("Пристрелочный", "10:11:05", "КНП-2", "ОП-1", "Цель 22", "+140", "-18.5")});
+    reportForm.FReportTypeCombo->setCurrentText(QStringLiteral("Все"));
+    reportForm.BuildReport();
+    reportForm.show();
+    settle();
+    reportForm.grab().save(out + QStringLiteral("/burst-report.png"));
     return 0;
 }

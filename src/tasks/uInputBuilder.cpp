@@ -205,38 +205,16 @@ void TInputBuilder::NumericEditChange(QLineEdit *edit)
         edit->setText(filtered);
 }
 
-void TInputBuilder::GuardWheel(QWidget *selector)
-{
-    selector->setFocusPolicy(Qt::StrongFocus);
-    selector->installEventFilter(this);
-}
-
 bool TInputBuilder::eventFilter(QObject *watched, QEvent *event)
 {
-    // A selector that the user has not entered leaves the wheel to the form, which scrolls; it
-    // would otherwise change its entry (and the coordinate fields built from it) under the pointer.
+    // An up-and-down turn of the wheel over a strip that scrolls only sideways (a trench group)
+    // scrolls the form, like a turn over a selector that was not entered.
     if (event->type() == QEvent::Wheel) {
         auto *w = qobject_cast<QWidget *>(watched);
-        // so does an up-and-down turn over a strip that scrolls only sideways (a trench group)
-        const bool sideways = w && w->parentWidget() && w->parentWidget()->property(kSideways).toBool()
-                              && qAbs(static_cast<QWheelEvent *>(event)->angleDelta().y())
-                                     >= qAbs(static_cast<QWheelEvent *>(event)->angleDelta().x());
-        if (sideways)
-            w = w->parentWidget();
-        if (w && (sideways || (!w->hasFocus() && (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))))) {
-            // handed to the scroll area holding the selector (Qt passes a wheel event that was not
-            // accepted on to the parents only when it came from the system)
-            auto *we = static_cast<QWheelEvent *>(event);
-            QWidget *area = w->parentWidget();
-            while (area && !qobject_cast<QAbstractScrollArea *>(area))
-                area = area->parentWidget();
-            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(area)) {
-                QWidget *viewport = scroll->viewport();
-                QWheelEvent passed(viewport->mapFromGlobal(we->globalPosition()), we->globalPosition(),
-                                   we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
-                                   we->phase(), we->inverted(), we->source());
-                QCoreApplication::sendEvent(viewport, &passed);
-            }
+        const auto *we = static_cast<QWheelEvent *>(event);
+        if (w && w->parentWidget() && w->parentWidget()->property(kSideways).toBool()
+            && qAbs(we->angleDelta().y()) >= qAbs(we->angleDelta().x())) {
+            TouchScroll::PassWheelToScrollArea(w->parentWidget(), we);
             event->accept();
             return true;
         }
@@ -587,7 +565,7 @@ void TInputBuilder::CreateInputFieldsForTask(const QString &taskId, int maxGroup
         }
     }
     for (QComboBox *c : panel->findChildren<QComboBox *>())
-        GuardWheel(c);
+        TouchScroll::GuardWheel(c);
     for (QAbstractSpinBox *b : panel->findChildren<QAbstractSpinBox *>())
-        GuardWheel(b);
+        TouchScroll::GuardWheel(b);
 }

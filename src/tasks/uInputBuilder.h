@@ -71,7 +71,6 @@ private:
     void TargetSystemChange();
     void NumericEditChange(QLineEdit *edit);
     void AttachNumericFilter(QLineEdit *edit);
-    void GuardWheel(QWidget *selector);
     QWidget *NewRow(int height, int topMargin);
     QComboBox *AddSelectorRow(const QString &label, const QString &tag);
     QWidget *content() const;

@@ -1,9 +1,61 @@
 #include "TouchScroll.h"
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QScroller>
 #include <QScrollerProperties>
 
+namespace {
+
+class TWheelGuard : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->hasFocus())
+            return false;
+        TouchScroll::PassWheelToScrollArea(w, static_cast<QWheelEvent *>(event));
+        event->accept();
+        return true;
+    }
+};
+
+} // namespace
+
 namespace TouchScroll {
+
+void GuardWheel(QWidget *selector)
+{
+    static QPointer<TWheelGuard> guard;
+    if (!guard)
+        guard = new TWheelGuard(QCoreApplication::instance());
+    selector->setFocusPolicy(Qt::StrongFocus);
+    selector->installEventFilter(guard);
+}
+
+void PassWheelToScrollArea(QWidget *from, const QWheelEvent *we)
+{
+    QWidget *area = from->parentWidget();
+    while (area && !qobject_cast<QAbstractScrollArea *>(area))
+        area = area->parentWidget();
+    auto *scroll = qobject_cast<QAbstractScrollArea *>(area);
+    if (!scroll)
+        return;
+    QWidget *viewport = scroll->viewport();
+    QWheelEvent passed(viewport->mapFromGlobal(we->globalPosition()), we->globalPosition(), we->pixelDelta(),
+                       we->angleDelta(), we->buttons(), we->modifiers(), we->phase(), we->inverted(), we->source());
+    QCoreApplication::sendEvent(viewport, &passed);
+}
+
 
 void Enable(QAbstractScrollArea *area)
 {

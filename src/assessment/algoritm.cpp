@@ -26,14 +26,6 @@ const TLevel kPost{QStringLiteral("КНП"), QStringLiteral("КНП"), QStringLi
 const TLevel kPosition{QStringLiteral("ОП"), QStringLiteral("ОП"), QStringLiteral("(не указан)")};
 const TLevel kTarget{QStringLiteral("Цель"), QStringLiteral("Цель"), QStringLiteral("(не указана)")};
 
-bool RowHas(const TResultRow &row, const QString &key)
-{
-    for (const auto &kv : row)
-        if (kv.first == key)
-            return true;
-    return false;
-}
-
 QString GroupKey(const TResultRow &row, const TLevel &level)
 {
     const QString v = RowValue(row, level.key);

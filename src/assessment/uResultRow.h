@@ -3,25 +3,35 @@
 #include <QPair>
 #include <QString>
 
-// One burst result: keys and their texts in the order the calculation added them.
+// One burst result: key → text, the keys kept in the order they were added (the results grid,
+// the exports and the report show them in that order).
 using TResultRow = QList<QPair<QString, QString>>;
 
-// The value of a key, or an empty string when the row lacks it.
-inline QString RowValue(const TResultRow &row, const QString &key)
+// The text of the first entry with that key, or def when the row has none.
+inline QString RowValue(const TResultRow &row, const QString &key, const QString &def = QString())
 {
     for (const auto &kv : row)
         if (kv.first == key)
             return kv.second;
-    return {};
+    return def;
 }
 
-// Replaces the value of an existing key in place, or appends the key at the end.
-inline void SetRowValue(TResultRow &row, const QString &key, const QString &value)
+// True when the row holds the key.
+inline bool RowHas(const TResultRow &row, const QString &key)
+{
+    for (const auto &kv : row)
+        if (kv.first == key)
+            return true;
+    return false;
+}
+
+// Replaces the text of the first entry with that key in place, or appends the pair at the end.
+inline void SetRowValue(TResultRow &row, const QString &key, const QString &text)
 {
     for (auto &kv : row)
         if (kv.first == key) {
-            kv.second = value;
+            kv.second = text;
             return;
         }
-    row.append({key, value});
+    row.append({key, text});
 }

@@ -1,0 +1,201 @@
+#include "uBurstDialog.h"
+#include "Dialogs.h"
+#include "TouchScroll.h"
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+
+namespace {
+
+const QString kNotChosen = QStringLiteral("(не выбран)");
+constexpr int kNoPoint = -1;   // item data of "(не выбран)"
+
+template <class W>
+W *Tall(W *w)
+{
+    w->setMinimumHeight(TouchScroll::kMinTargetPx);
+    return w;
+}
+
+}
+
+TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const QList<std::int32_t> &opIDs,
+                       const QList<std::int32_t> &targetIDs, TLookup lookup)
+    : QDialog(parent), FLookup(std::move(lookup))
+{
+    setObjectName(QStringLiteral("FBreakForm"));
+    setWindowTitle(QStringLiteral("Расчёт разрыва"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FScrollBox = new QScrollArea(this);
+    FScrollBox->setWidgetResizable(true);
+    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(FScrollBox);
+    TouchScroll::Enable(FScrollBox);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(10, 10, 10, 10);
+    col->setSpacing(4);
+    FScrollBox->setWidget(content);
+
+    auto caption = [&](const QString &text) {
+        auto *l = new QLabel(text, content);
+        l->setWordWrap(true);
+        col->addWidget(l);
+        return l;
+    };
+    auto edit = [&](const QString &text) {
+        auto *e = Tall(new QLineEdit(text, content));
+        col->addWidget(e);
+        return e;
+    };
+    auto combo = [&](const QList<std::int32_t> &ids, bool withNone) {
+        auto *c = Tall(new QComboBox(content));
+        if (withNone)
+            c->addItem(kNotChosen, kNoPoint);
+        for (std::int32_t id : ids) {
+            TPointRecord p;
+            if (FLookup && FLookup(id, p))
+                c->addItem(p.Name, id);
+        }
+        c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+        col->addWidget(c);
+        return c;
+    };
+
+    caption(QStringLiteral("Название разрыва:"));
+    FBreakNameEdit = edit(QString());
+    FBreakNameEdit->setPlaceholderText(QStringLiteral("Если пусто, будет \"Разрыв от ...\""));
+    caption(QStringLiteral("КНП:"));
+    FBreakKNP = combo(knpIDs, true);
+    caption(QStringLiteral("ОП:"));
+    FBreakOP = combo(opIDs, true);
+    caption(QStringLiteral("Цель:"));
+    FBreakTarget = combo(targetIDs, false);
+    caption(QStringLiteral("Высота разрыва (м):"));
+    FBreakHeightEdit = edit(QStringLiteral("0"));
+    caption(QStringLiteral("Основное направление (дел. угл.):"));
+    FBreakONEdit = edit(QStringLiteral("0"));
+    caption(QStringLiteral("Режим ввода разрыва:"));
+    FBreakSwitch = Tall(new QPushButton(content));
+    FBreakSwitch->setCheckable(true);
+    col->addWidget(FBreakSwitch);
+
+    lblDist = caption(QStringLiteral("Дальность до разрыва (м) с КНП:"));
+    FBreakDistEdit = edit(QStringLiteral("0"));
+    lblAngle = caption(QStringLiteral("Угол до разрыва (дел. угл.) с КНП:"));
+    FBreakAngleEdit = edit(QStringLiteral("0"));
+    lblX = caption(QStringLiteral("X разрыва (м):"));
+    FBreakXEdit = edit(QStringLiteral("0"));
+    lblY = caption(QStringLiteral("Y разрыва (м):"));
+    FBreakYEdit = edit(QStringLiteral("0"));
+
+    FBreakMemo = new QPlainTextEdit(content);
+    FBreakMemo->setReadOnly(true);
+    FBreakMemo->setFixedHeight(200);
+    col->addWidget(FBreakMemo);
+
+    col->addStretch(1);
+
+    // the two buttons stay in reach under the scrolled fields
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 5, 10, 10);
+    btnSolve = Tall(new QPushButton(QStringLiteral("Решить"), this));
+    btnCancel = Tall(new QPushButton(QStringLiteral("Отмена"), this));
+    buttons->addWidget(btnSolve);
+    buttons->addWidget(btnCancel);
+    outer->addLayout(buttons);
+
+    connect(FBreakSwitch, &QPushButton::toggled, this, [this](bool on) { FBreakSwitchChange(on); });
+    connect(btnSolve, &QPushButton::clicked, this, [this] { btnSolveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    FBreakSwitchChange(false);
+
+    // 440 × 1000 where the screen allows; the scroll box carries the rest
+    QSize size(440, 1000);
+    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+}
+
+TBreakForm *TBreakForm::ShowBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs,
+                                      const QList<std::int32_t> &opIDs, const QList<std::int32_t> &targetIDs,
+                                      TLookup lookup, TResultHandler onResult)
+{
+    if (targetIDs.isEmpty()) {
+        Dialogs::message(parent, QStringLiteral("Сначала выберите хотя бы одну цель."));
+        return nullptr;
+    }
+    auto *form = new TBreakForm(parent, knpIDs, opIDs, targetIDs, std::move(lookup));
+    form->OnResult = std::move(onResult);
+    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        QRect r = form->frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        form->move(r.topLeft());
+    }
+    form->show();
+    return form;
+}
+
+void TBreakForm::FBreakSwitchChange(bool rectangular)
+{
+    FBreakSwitch->setText(rectangular ? QStringLiteral("Координаты X и Y") : QStringLiteral("Дальность и угол с КНП"));
+    for (QWidget *w : {static_cast<QWidget *>(lblDist), static_cast<QWidget *>(FBreakDistEdit),
+                       static_cast<QWidget *>(lblAngle), static_cast<QWidget *>(FBreakAngleEdit)})
+        w->setVisible(!rectangular);
+    for (QWidget *w : {static_cast<QWidget *>(lblX), static_cast<QWidget *>(FBreakXEdit),
+                       static_cast<QWidget *>(lblY), static_cast<QWidget *>(FBreakYEdit)})
+        w->setVisible(rectangular);
+}
+
+TChosenPoint TBreakForm::Chosen(const QComboBox *combo) const
+{
+    if (combo->currentIndex() < 0)
+        return TChosenPoint::None();
+    const int id = combo->currentData().toInt();
+    if (id == kNoPoint)
+        return TChosenPoint::None();
+    TPointRecord p;
+    if (FLookup && FLookup(id, p))
+        return TChosenPoint::Found(p);
+    return TChosenPoint::Missing();
+}
+
+void TBreakForm::btnSolveClick()
+{
+    TBurstInput in;
+    in.Name = FBreakNameEdit->text();
+    in.Target = Chosen(FBreakTarget);
+    in.KNP = Chosen(FBreakKNP);
+    in.OP = Chosen(FBreakOP);
+    in.Height = ReadBurstField(FBreakHeightEdit->text());
+    in.MainDir = ReadBurstField(FBreakONEdit->text());
+    in.Mode = FBreakSwitch->isChecked() ? bmRectangular : bmPolar;
+    in.Dist = ReadBurstField(FBreakDistEdit->text());
+    in.Angle = ReadBurstField(FBreakAngleEdit->text());
+    in.X = ReadBurstField(FBreakXEdit->text());
+    in.Y = ReadBurstField(FBreakYEdit->text());
+    in.Time = Clock ? Clock() : QTime::currentTime();
+
+    const TBurstResult r = CalculateBurst(in);
+    if (!r.Ok) {
+        // stop messages accumulate, so repeated attempts stay visible
+        FBreakMemo->appendPlainText(r.Error);
+        return;
+    }
+    if (OnResult)
+        OnResult(r.Row);
+    FBreakMemo->setPlainText(BurstMemoLines(r).join(QLatin1Char('\n')));
+}

@@ -219,8 +219,8 @@ void TestBurstDialog::pointGoneAfterOpening()
     fx.db.remove(3);
     QTest::mouseClick(f->btnSolve, Qt::LeftButton);
     QCOMPARE(fx.rows.size(), 1);
-    QCOMPARE(value(fx.rows.first(), QStringLiteral("ОП")), QString());
-    QCOMPARE(value(fx.rows.first(), QStringLiteral("Оценка Д")), QStringLiteral("-"));
+    QCOMPARE(RowValue(fx.rows.first(), QStringLiteral("ОП")), QString());
+    QCOMPARE(RowValue(fx.rows.first(), QStringLiteral("Оценка Д")), QStringLiteral("-"));
     delete f;
 }
 

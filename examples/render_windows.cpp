@@ -5,6 +5,8 @@
 // side by side.
 #include "AppStyles.h"
 #include "algoritm.h"
+#include "uBurstDialog.h"
+#include <QLineEdit>
 #include "Numbers.h"
 #include "FAQ.h"
 #include "FormDesign.h"
@@ -144,5 +146,28 @@ int main(int argc, char *argv[])
     reportForm.show();
     settle();
     reportForm.grab().save(out + QStringLiteral("/burst-report.png"));
+
+    // the burst dialog with one burst solved
+    const QList<TPointRecord> points = {
+        {1, ptKNP, QStringLiteral("КНП-1"), 5432100, 7312450, 184.5, 7},
+        {2, ptOP, QStringLiteral("ОП-2"), 5428000, 7309000, 150, 7},
+        {3, ptTarget, QStringLiteral("Цель 21"), 5434400, 7313100, 160, 7}};
+    TBreakForm burst(nullptr, {1}, {2}, {3}, [&points](std::int32_t id, TPointRecord &p) {
+        for (const TPointRecord &q : points)
+            if (q.ID == id) {
+                p = q;
+                return true;
+            }
+        return false;
+    });
+    burst.resize(size);
+    burst.FBreakKNP->setCurrentIndex(1);
+    burst.FBreakOP->setCurrentIndex(1);
+    burst.FBreakDistEdit->setText(QStringLiteral("2350"));
+    burst.FBreakAngleEdit->setText(QStringLiteral("250"));
+    burst.btnSolveClick();
+    burst.show();
+    settle();
+    burst.grab().save(out + QStringLiteral("/burst-dialog.png"));
     return 0;
 }

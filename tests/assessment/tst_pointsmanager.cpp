@@ -19,17 +19,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using TestSupport::readAll;
+using TestSupport::writeRaw;
 
 // JSON text written with ' for " (and kept free of raw strings, which moc does not read)
 QByteArray J(const char *text) { return QByteArray(text).replace('\'', '"'); }

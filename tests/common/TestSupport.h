@@ -11,6 +11,10 @@
 namespace TestSupport {
 void prepareEnvironment();      // before the application object exists
 QString fixturePath(const QString &name);   // tests/fixtures/<name>
+// A file's bytes as they are on disk, or "<unreadable>" when it cannot be opened.
+QByteArray readAll(const QString &path);
+// Writes bytes as given, bypassing the program's own writers (fixtures, damaged files).
+bool writeRaw(const QString &path, const QByteArray &bytes);
 // A finger drawn across a widget on a touch screen: pressed at `from`, moved in `steps` equal
 // steps with `stepMs` between them to `to` (both in the widget's coordinates), then lifted.
 void swipe(QWidget *widget, const QPoint &from, const QPoint &to, int steps = 12, int stepMs = 20);

@@ -2,11 +2,9 @@
 // What every benchmark program shares: a reporter that prints Google Benchmark's usual table and
 // then, at the end, our figures as ratios against the floors measured in the same run.
 //
-//   BenchSupport::TRatioReporter reporter;
-//   reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+//   BenchSupport::RunWithRatios(argc, argv, "ratios …", [](const BenchSupport::TRatioReporter &r) {
 //       r.Ratio("full paint", r.CpuMs("BM_Paint"), r.CpuMs("BM_Floor_Paint"), "ms", "1.3");
-//   };
-//   benchmark::RunSpecifiedBenchmarks(&reporter);
+//   });
 //
 // A value is looked up by the start of the benchmark's name; when repetitions were asked for, the
 // median is taken, else the single run. Runs that ended in an error are left out (their value
@@ -109,5 +107,18 @@ private:
 
     std::map<std::string, double> FReal, FCpu, FCounters;
 };
+
+// A benchmark program's run: reads the command line, runs the benchmarks it selects with the
+// usual table, then prints `title` and the ratio lines `summary` writes.
+inline void RunWithRatios(int &argc, char **argv, const std::string &title,
+                          std::function<void(const TRatioReporter &)> summary)
+{
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    reporter.Title = title;
+    reporter.Summary = std::move(summary);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
 
 } // namespace BenchSupport

@@ -104,17 +104,13 @@ BENCHMARK(BM_Old_OrderedJsonParse_50kMembers)->Unit(benchmark::kMillisecond)->It
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::TRatioReporter reporter;
-    reporter.Title = "ratios (ours against the floor of the same run; times in ms)";
-    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+    const char *title = "ratios (ours against the floor of the same run; times in ms)";
+    BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
         R::Ratio("json load, 2 MB, 50 000 members in one object", r.CpuMs("BM_JsonFileRead_50kMembers"),
                  r.CpuMs("BM_Floor_NlohmannUnordered_50kMembers"), "ms", "<= 2");
         R::Ratio("the old ordered_json::parse, same bytes", r.CpuMs("BM_Old_OrderedJsonParse_50kMembers"),
                  r.CpuMs("BM_Floor_NlohmannUnordered_50kMembers"), "ms");
-    };
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
     return 0;
 }

@@ -868,10 +868,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::TRatioReporter reporter;
-    reporter.Title = "ratios (ours against the floor of the same run; times in ms)";
-    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+    const char *title = "ratios (ours against the floor of the same run; times in ms)";
+    BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
         // in turn: ours and the floor alternate inside one benchmark, so a busy machine slows both alike
         R::Ratio("full paint 1920x1080 (in turn, thread CPU)", r.Counter("BM_Pair_Paint_1920x1080", "ours_us"),
@@ -926,9 +924,7 @@ int main(int argc, char **argv)
                         r.Counter("BM_PanNet", "fetched"), r.Counter("BM_PanNet", "shown"),
                         r.Counter("BM_PanNet", "fetched_per_shown"));
         }
-    };
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
     gServer.reset();
     return 0;
 }

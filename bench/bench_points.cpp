@@ -110,17 +110,13 @@ BENCHMARK(BM_Floor_AtomicWrite_10kPoints)->Unit(benchmark::kMillisecond)->UseRea
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::TRatioReporter reporter;
-    reporter.Title = "ratios (ours against the floor of the same run; times in ms)";
-    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+    const char *title = "ratios (ours against the floor of the same run; times in ms)";
+    BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
         R::Ratio("add point, 10 000 points, wall", r.RealMs("BM_AddPoint_10kPoints"),
                  r.RealMs("BM_Floor_AtomicWrite_10kPoints"), "ms", "<= 1.3");
         R::Ratio("add point, 10 000 points, CPU", r.CpuMs("BM_AddPoint_10kPoints"),
                  r.CpuMs("BM_Floor_AtomicWrite_10kPoints"), "ms");
-    };
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
     return 0;
 }

@@ -125,16 +125,12 @@ BENCHMARK(BM_Floor_JsonFileRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->U
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::TRatioReporter reporter;
-    reporter.Title = "ratios (ours against the floor of the same run; wall times in ms)";
-    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+    const char *title = "ratios (ours against the floor of the same run; wall times in ms)";
+    BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
         R::Ratio("save full data, 10 000 points, 1 000 results", r.RealMs("BM_SaveFullData"),
                  r.RealMs("BM_Floor_AtomicWriteSameBytes"), "ms");
         R::Ratio("load full data, the same file", r.RealMs("BM_LoadFullData"), r.RealMs("BM_Floor_JsonFileRead"), "ms");
-    };
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
     return 0;
 }

@@ -220,9 +220,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchSupport::TRatioReporter reporter;
-    reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
+    const char *title = "ratios (ours against the floor of the same run)";
+    BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
         // per call in microseconds: lower is better
         R::Ratio("memory TryGet hit vs bare QHash lookup", r.RealMs("BM_MemoryTryGetHit") * 1e3,
@@ -237,8 +236,6 @@ int main(int argc, char **argv)
         if (rate > 0)
             std::printf("downloads, 4 workers, loopback: %.1f tiles/s of the 80/s the 50 ms pause allows: %.1f %%\n",
                         rate, rate / 80.0 * 100.0);
-    };
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    });
     return 0;
 }

@@ -27,6 +27,17 @@ void expandAll(Tdoings &w)
     QCoreApplication::processEvents();
 }
 
+// The window at the design size, shown, with every group of the tree open.
+bool showWithTreeOpen(Tdoings &w)
+{
+    w.resize(410, 650);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    expandAll(w);
+    return true;
+}
+
 // Waits until a kinetic scroll started by a swipe has come to rest.
 void settle(QWidget *viewport)
 {
@@ -120,10 +131,7 @@ private slots:
     {
         Dialogs::DialogScript script;
         Tdoings w;
-        w.resize(410, 650);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        expandAll(w);
+        QVERIFY(showWithTreeOpen(w));
         QWidget *vp = w.FTreeView->viewport();
         const QPoint from(vp->width() / 2, 400);
         QTreeWidgetItem *under = w.FTreeView->itemAt(from);
@@ -145,10 +153,7 @@ private slots:
     {
         Dialogs::DialogScript script;
         Tdoings w;
-        w.resize(410, 650);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        expandAll(w);
+        QVERIFY(showWithTreeOpen(w));
         QWidget *vp = w.FTreeView->viewport();
         QTreeWidgetItem *item = w.FindItem(QStringLiteral("1R_Range"));
         w.FTreeView->scrollToItem(item);
@@ -181,10 +186,7 @@ private slots:
         QVERIFY(expected >= 36);
         applyStyle(style);
         Tdoings w;
-        w.resize(410, 650);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        expandAll(w);
+        QVERIFY(showWithTreeOpen(w));
         for (const char *id : {"1R_Range", "3Р", "OS"}) {
             QTreeWidgetItem *item = w.FindItem(QString::fromUtf8(id));
             QVERIFY2(w.FTreeView->visualItemRect(item).height() >= expected,

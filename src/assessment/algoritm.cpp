@@ -111,6 +111,8 @@ void TReportForm::CreateNew()
     FReportTree->setWordWrap(true);
     FReportTree->header()->setStretchLastSection(true);
     FReportTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // a finger moves the rows smoothly, not a whole row at a time
+    FReportTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     FReportTree->setStyleSheet(QStringLiteral("QTreeView::item { min-height: %1px; }").arg(TouchScroll::kMinTargetPx));
     TouchScroll::Enable(FReportTree);
     layout->addWidget(FReportTree, 1);

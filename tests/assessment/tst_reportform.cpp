@@ -168,6 +168,28 @@ private slots:
         QVERIFY(first);
         QVERIFY(form.FReportTree->visualItemRect(first).height() >= 44);
     }
+    // A finger drawn upwards over a long report scrolls it.
+    void swipeScrollsTheTree()
+    {
+        QList<TResultRow> rows;
+        for (int i = 0; i < 40; ++i)
+            rows << Row(QStringLiteral("Р%1").arg(i), QStringLiteral("10:00:00"), QStringLiteral("КНП-%1").arg(i % 3),
+                        QStringLiteral("ОП-%1").arg(i % 2), QStringLiteral("Цель %1").arg(i % 5));
+        TReportForm form;
+        form.resize(360, 640);
+        form.SetReportData(rows);
+        form.FReportTypeCombo->setCurrentText(QStringLiteral("Все"));
+        form.BuildReport();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScrollBar *bar = form.FReportTree->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        QCOMPARE(bar->value(), 0);
+        QWidget *vp = form.FReportTree->viewport();
+        const QPoint from(vp->width() / 2, vp->height() - 40);
+        TestSupport::swipe(vp, from, from - QPoint(0, 300));
+        QTRY_VERIFY2(bar->value() >= 100, qPrintable(QString::number(bar->value())));
+    }
 };
 
 KV_TEST_MAIN(TestReportForm)

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -83,6 +84,7 @@ private slots:
     void stopsAccumulate();
     void pointGoneAfterOpening();
     void touchSizes();
+    void swipeScrolls();
 };
 
 void TestBurstDialog::noTargetShowsMessage()
@@ -246,6 +248,23 @@ void TestBurstDialog::touchSizes()
     check();
     QVERIFY(f->FScrollBox->widget()->sizeHint().height() > 0);
     QVERIFY(f->width() <= 440);
+    delete f;
+}
+
+// On a small screen the fields scroll by a finger drawn upwards over them.
+void TestBurstDialog::swipeScrolls()
+{
+    TFixture fx;
+    TBreakForm *f = fx.open({1}, {3}, {4});
+    f->resize(360, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QScrollBar *bar = f->FScrollBox->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100);
+    QCOMPARE(bar->value(), 0);
+    QWidget *vp = f->FScrollBox->viewport();
+    const QPoint from(vp->width() / 2, vp->height() - 30);
+    TestSupport::swipe(vp, from, from - QPoint(0, 300));
+    QTRY_VERIFY2(bar->value() >= 80, qPrintable(QString::number(bar->value())));
     delete f;
 }
 

@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 #include "Numbers.h"
 #include "QtRussian.h"
+#include "algoritm.h"
 #include "uMainForm.h"
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
     Numbers::setProcessFormat();
     QtRussian::Install();
+    TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
     TMainForm form;
     form.show();
     return app.exec();

@@ -302,7 +302,8 @@ TPolarForm::TPolarForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
 
     auto *form = new QFormLayout(this);
     form->setContentsMargins(10, 10, 10, 10);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    // captions above their fields: the fields get the whole width, the hint of the name fits
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     FPolarCombo = PointCombo(this, owner->ChosenPoints(owner->FSelectedKNPIDs), QString());
     FPolarNameEdit = Tall(new QLineEdit(this));
     FPolarNameEdit->setPlaceholderText(QStringLiteral("Если пусто, будет сформировано автоматически"));
@@ -509,6 +510,8 @@ void Talgoritms::CreateControls()
     FResultGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     FResultGrid->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
     FResultGrid->verticalHeader()->hide();
+    // every column as wide as its header and cells; a finger moves the grid sideways
+    FResultGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     TouchScroll::Enable(FResultGrid);
     col->addWidget(FResultGrid);
 

@@ -498,7 +498,7 @@ void TestDEMReader::online_data()
     QTest::newRow("HTTP 500 with an answer") << int(odpOpenElevation)
         << QByteArray(R"({"results": [{"elevation": 215}]})") << 500 << NaN << oe;
     QTest::newRow("HTTP 404") << int(odpTomTom) << QByteArray(R"({"value": 98})") << 404 << NaN << tomtom;
-    QTest::newRow("HTTP 204") << int(odpHere) << QByteArray(R"({"height": 1})") << 204 << NaN << here;
+    QTest::newRow("HTTP 202") << int(odpHere) << QByteArray(R"({"height": 1})") << 202 << NaN << here;
 }
 
 // An answer is read from the service's own shape and remembered; a failure gives NaN, is not

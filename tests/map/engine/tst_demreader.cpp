@@ -615,12 +615,14 @@ void TestDEMReader::stallAndRefusalGiveNaN()
     });
     ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, srv.baseUrl());
     TDEMReader reader(FDir.path());
-    reader.SetTimeoutMs(300);
+    reader.SetTimeoutMs(1000);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(std::isnan(reader.GetElevationOnline(TGeoPoint{1, 2})));
     QVERIFY2(clock.elapsed() < TDEMReader::kDefaultTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(srv.requestCount(), 1);
+    // a stall is not remembered either: the next call asks again
+    QVERIFY(std::isnan(reader.GetElevationOnline(TGeoPoint{1, 2})));
+    QCOMPARE(srv.requestCount(), 2);
 
     ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation,
                          QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));

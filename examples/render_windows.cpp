@@ -11,6 +11,7 @@
 #include "uFormSpecial.h"
 #include "uMapContextMenu.h"
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include "Numbers.h"
 #include "FAQ.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -215,6 +217,10 @@ int main(int argc, char *argv[])
     special.FScrollBox->ensureWidgetVisible(special.FBtnOk, 0, 16);
     settle();
     special.grab().save(out + QStringLiteral("/map-dialog-special-rows.png"));
+    special.FCBoxType->setCurrentIndex(stRay);
+    special.FScrollBox->verticalScrollBar()->setValue(0);
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special-ray.png"));
     special.hide();
     return 0;
 }

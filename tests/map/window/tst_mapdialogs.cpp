@@ -729,6 +729,19 @@ private slots:
         QTRY_VERIFY(d.isNull());
     }
 
+    // A vertex row typed into and then removed is no typed input any more.
+    void removedRowIsNotTypedInput()
+    {
+        Dialogs::DialogScript script;
+        auto *f = new TFormSpecial;
+        QPointer<TFormSpecial> guard = f;
+        f->FPointEdits[0].Lat->setText(QStringLiteral("54.1"));
+        f->FPointEdits[0].Delete->click();
+        f->close();
+        QVERIFY(script.shown.isEmpty());
+        QTRY_VERIFY(guard.isNull());
+    }
+
     // A dialog opens over the middle of its owner's window.
     void centredOverOwner()
     {
@@ -832,6 +845,26 @@ private slots:
         const QPoint from(vp->width() / 2, vp->height() - 30);
         TestSupport::swipe(vp, from, from - QPoint(0, 300));
         QTRY_VERIFY2(bar->value() >= 80, qPrintable(QString::number(bar->value())));
+    }
+
+    // The vertex list inside it scrolls under a finger of its own.
+    void swipeScrollsVertexRows()
+    {
+        TFormSpecial f;
+        f.resize(410, 650);
+        for (int i = 0; i < 6; ++i)
+            f.BtnAddPointClick();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.FScrollBox->ensureWidgetVisible(f.FVertScrollBox, 0, 0);
+        QScrollBar *bar = f.FVertScrollBox->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        QCOMPARE(bar->value(), 0);
+        QWidget *vp = f.FVertScrollBox->viewport();
+        const QPoint from(20, vp->height() - 20);   // over a row's "Lat:"
+        TestSupport::swipe(vp, from, from - QPoint(0, 150));
+        QTRY_VERIFY2(bar->value() >= 60, qPrintable(QString::number(bar->value())));
+        QCOMPARE(f.FPointPanels.size(), 8);   // the swipe deleted nothing
     }
 };
 

@@ -1,4 +1,5 @@
-// Renders the main menu, the help window and the task window into PNG files, as a user sees them
+// Renders the main menu, the help window, the task window, the burst windows and the map's
+// long-tap menu and object dialogs into PNG files, as a user sees them
 // at the design size 410 × 650 or at another size:
 //   render_windows <output folder> [style name or "-"] [width x height, e.g. 360x640]
 // "task-window.png" puts the tree, the trench-group panel, the rangefinder panel and its report
@@ -6,6 +7,12 @@
 #include "AppStyles.h"
 #include "algoritm.h"
 #include "uBurstDialog.h"
+#include "uFormAddWaypoint.h"
+#include "uFormShape.h"
+#include "uFormSpecial.h"
+#include "uMapContextMenu.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include "Numbers.h"
 #include "FAQ.h"
@@ -21,6 +28,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -169,5 +177,51 @@ int main(int argc, char *argv[])
     burst.show();
     settle();
     burst.grab().save(out + QStringLiteral("/burst-dialog.png"));
+
+    // the map's long-tap menu over a stand-in for the map (grey land, a grid of roads)
+    QWidget mapStandIn;
+    mapStandIn.resize(size);
+    mapStandIn.setAutoFillBackground(true);
+    mapStandIn.setStyleSheet(QStringLiteral("background-color: #c8d2be;"));
+    mapStandIn.show();
+    TMapContextMenu menuOnMap(TGeoPoint{55.7558, 37.6176}, &mapStandIn);
+    menuOnMap.ShowAtTouchPoint();
+    settle();
+    mapStandIn.grab().save(out + QStringLiteral("/map-menu.png"));
+    mapStandIn.hide();
+
+    // the three object dialogs as they open (and the tactical one scrolled to its vertex rows)
+    const TGeoPoint tap{55.7558, 37.6176};
+    TFormAddWaypoint waypoint;
+    waypoint.SetLocation(tap);
+    waypoint.FEdtName->setText(QStringLiteral("Колодец"));
+    waypoint.FMemoDesc->setPlainText(QStringLiteral("у дороги на высоту 210"));
+    waypoint.resize(size);
+    waypoint.show();
+    settle();
+    waypoint.grab().save(out + QStringLiteral("/map-dialog-waypoint.png"));
+    waypoint.hide();   // not close(): the dialogs free themselves when closed
+    TFormShape shape;
+    shape.SetCenter(tap);
+    shape.resize(size);
+    shape.show();
+    settle();
+    shape.grab().save(out + QStringLiteral("/map-dialog-shape.png"));
+    shape.hide();
+    TFormSpecial special;
+    special.SetBasePoint(tap);
+    special.BtnAddPointClick();
+    special.resize(size);
+    special.show();
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special.png"));
+    special.FScrollBox->ensureWidgetVisible(special.FBtnOk, 0, 16);
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special-rows.png"));
+    special.FCBoxType->setCurrentIndex(stRay);
+    special.FScrollBox->verticalScrollBar()->setValue(0);
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special-ray.png"));
+    special.hide();
     return 0;
 }

@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
     Numbers::setProcessFormat();
     QtRussian::Install();
+    TMainForm::MapFormFactory = TMainForm::OpenMapForm;
     TMainForm form;
     form.show();
     return app.exec();

@@ -14,9 +14,7 @@
 #include "TouchScroll.h"
 #include "uCk63.h"
 #include "uCoordTransform.h"
-#ifdef KV_MAP_DEM
 #include "uDEMReader.h"
-#endif
 #ifdef KV_MAP_DIALOGS
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
@@ -430,14 +428,10 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     // 4. elevation reader
     const QString demDir = AppPaths::documentsDir() + QStringLiteral("/") + AppInfo::FolderName() + QStringLiteral("/DEM");
     FBackground = std::make_shared<TMapBackground>();
-#ifdef KV_MAP_DEM
     FBackground->Reader = std::make_shared<TDEMReader>(demDir);
     FBackground->Reader->SetDEMSource(dsLocalThenOnline);
     FBackground->Reader->SetOnlineProvider(odpOpenElevation);
     FBackground->Reader->LoadDirectory(demDir);
-#else
-    Q_UNUSED(demDir);
-#endif
 
     // 6. controls, events, settings applied
     CreateControls();
@@ -480,6 +474,7 @@ void Tmaps::FormDestroy()
         // requests still running find the flag and hand nothing back; they keep the reader
         // alive until they return, the window does not wait for them
         FBackground->Closing = true;
+        FBackground->Reader->CancelRequests();
         FBackground.reset();
     }
     if (FResults)
@@ -765,9 +760,6 @@ void Tmaps::UpdateCoordLabel()
 
 void Tmaps::UpdateElevation()
 {
-#ifndef KV_MAP_DEM
-    return;
-#else
     if (FIsElevRequestPending || FFormClosing || !FBackground)
         return;
     const TGeoPoint centre = FMapControl->Center();
@@ -790,7 +782,6 @@ void Tmaps::UpdateElevation()
             postTo(results, [window, centre, value] { window->ElevationArrived(centre, value); });
     });
     UpdateCoordLabel();
-#endif
 }
 
 void Tmaps::ElevationArrived(const TGeoPoint &APoint, double AElevation)

@@ -28,9 +28,6 @@ class TDEMReader;
 #define KV_MAP_DIALOGS 1
 #include "uMapContextMenu.h"
 #endif
-#if __has_include("uDEMReader.h")
-#define KV_MAP_DEM 1
-#endif
 class TMapContextMenu;
 
 // The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
@@ -122,7 +119,11 @@ public:
 #endif
 
     // Milliseconds of a monotonic clock; tests put their own in place.
-    void SetClock(std::function<qint64()> AClock) { FClock = std::move(AClock); }
+    void SetClock(std::function<qint64()> AClock)
+    {
+        FClock = std::move(AClock);
+        FSeenSince = Now();   // the centre counts as just arrived on the new clock
+    }
     // How long the centre must stay put before its elevation is asked for, and how long a
     // failed answer for the same centre stands before it is asked again.
     static constexpr int kElevationSettleMs = 400;

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QElapsedTimer>
+#include <QtEndian>
 #include <QTimer>
 #include <QToolButton>
 #include <QLabel>
@@ -39,6 +42,7 @@ void cleanDocuments()
         for (const QString &f : d.entryList(QDir::Files))
             QFile::remove(d.filePath(f));
     }
+    QDir(AppPaths::documentsDir() + QStringLiteral("/Kelvora/DEM")).removeRecursively();
     TPointsManager::GetInstance().SetFileName(pointsFile());
     TPointsManager::GetInstance().ClearPoints();
     QFile::remove(pointsFile());
@@ -172,6 +176,43 @@ QStringList pointNames()
         names << p.Name;
     return names;
 }
+
+// An SRTM height file of 3 arc-seconds, every sample the same height.
+void writeFlatHgt(const QString &path, qint16 height)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QByteArray bytes(1201 * 1201 * 2, Qt::Uninitialized);
+    const qint16 be = qToBigEndian(height);
+    for (int i = 0; i < 1201 * 1201; ++i)
+        memcpy(bytes.data() + 2 * i, &be, 2);
+    QVERIFY(TestSupport::writeRaw(path, bytes));
+}
+
+// The elevation service on loopback, answering as Open-Elevation does, failing, or stalling.
+struct ElevationService {
+    TestHttpServer http;
+    explicit ElevationService(int status, double elevation = 0, bool stall = false)
+    {
+        http.route(QStringLiteral("/"), [=](const TestHttpServer::Request &) {
+            TestHttpServer::Response r;
+            r.stall = stall;
+            r.status = status;
+            r.reason = status == 200 ? "OK" : "Internal Server Error";
+            r.contentType = "application/json";
+            r.body = status == 200 ? QStringLiteral("{\"results\": [{\"latitude\": 0, \"longitude\": 0, \"elevation\": %1}]}")
+                                          .arg(elevation).toUtf8()
+                                   : QByteArray("{\"error\": \"internal\"}");
+            return r;
+        });
+        ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, http.baseUrl());
+    }
+    ~ElevationService()
+    {
+        ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));
+    }
+};
+
+QString elevationPart(const Tmaps &m) { return m.FLblCoord->text().section(QStringLiteral("Высота: "), 1); }
 
 } // namespace
 
@@ -434,6 +475,100 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^Координаты: X: \\d+ м, Y: \\d+ м \\[СК-63 \\(метры\\)\\] \\(зона \\d+\\) \\| Зум: 10 \\| Высота: —$"))
                      .match(text).hasMatch(), qPrintable(text));
         QVERIFY(rig.map->FCurrentZone > 0);
+    }
+
+    // ---- elevation of the centre -------------------------------------------------------------
+
+    void elevationFromLoadedTilesFirst()
+    {
+        writeFlatHgt(docs(QStringLiteral("Kelvora/DEM/N55E037.hgt")), 150);
+        ElevationService service(200, 999);
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        m.UpdateCoordLabel();
+        QCOMPARE(elevationPart(m), QStringLiteral("—"));   // not settled yet
+        QCOMPARE(m.ElevationRequests(), 0);
+        rig.clock += Tmaps::kElevationSettleMs;
+        m.UpdateCoordLabel();
+        QCOMPARE(elevationPart(m), QStringLiteral("150 м"));
+        QCOMPARE(service.http.requestCount(), 0);
+        // and only once for a centre that stays
+        for (int i = 0; i < 10; ++i) {
+            rig.clock += 200;
+            m.UpdateCoordLabel();
+        }
+        QCOMPARE(m.ElevationRequests(), 1);
+    }
+
+    void elevationOnlineWhereNoTile()
+    {
+        ElevationService service(200, 187);
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        rig.clock += Tmaps::kElevationSettleMs;
+        m.UpdateCoordLabel();
+        QCOMPARE(elevationPart(m), QStringLiteral("…"));
+        QTRY_COMPARE(elevationPart(m), QStringLiteral("187 м"));
+        QCOMPARE(service.http.requestCount(), 1);
+        QVERIFY(service.http.paths().first().contains(QStringLiteral("55.755800,37.617600")));
+    }
+
+    // A failed answer shows "—" and is asked again only after the centre moved and settled, or
+    // after a pause: not on every refresh of the status line.
+    void failedElevationNotAskedInALoop()
+    {
+        ElevationService service(500);
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        rig.clock += Tmaps::kElevationSettleMs;
+        m.UpdateCoordLabel();
+        QTRY_VERIFY(!m.FIsElevRequestPending);
+        QCOMPARE(elevationPart(m), QStringLiteral("—"));
+        for (int i = 0; i < 25; ++i) {   // five seconds of refreshes
+            rig.clock += 200;
+            m.UpdateCoordLabel();
+            QCoreApplication::processEvents();
+            QVERIFY(!m.FLblCoord->text().contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+        }
+        QTRY_VERIFY(!m.FIsElevRequestPending);
+        QCOMPARE(service.http.requestCount(), 1);
+
+        m.FMapControl->SetCenter({55.8, 37.7});
+        m.UpdateCoordLabel();   // moving: not yet
+        QCOMPARE(service.http.requestCount(), 1);
+        QVERIFY(!m.FIsElevRequestPending);
+        rig.clock += Tmaps::kElevationSettleMs;
+        m.UpdateCoordLabel();   // settled
+        QTRY_COMPARE(service.http.requestCount(), 2);
+        QTRY_VERIFY(!m.FIsElevRequestPending);
+
+        rig.clock += Tmaps::kElevationRetryMs;   // the pause
+        m.UpdateCoordLabel();
+        QTRY_COMPARE(service.http.requestCount(), 3);
+        QTRY_VERIFY(!m.FIsElevRequestPending);
+        QCOMPARE(elevationPart(m), QStringLiteral("—"));
+    }
+
+    // Closing while the service keeps silent: the window goes at once, the request ends without
+    // waiting for its time-out, and its answer reaches nothing.
+    void closingDuringStalledElevation()
+    {
+        ElevationService service(200, 0, true);
+        MapRig rig;
+        rig.clock += Tmaps::kElevationSettleMs;
+        rig.map->UpdateCoordLabel();
+        QVERIFY(rig.map->FIsElevRequestPending);
+        QTRY_COMPARE(service.http.requestCount(), 1);   // the request hangs at the service
+        QElapsedTimer closing;
+        closing.start();
+        rig.map.reset();
+        QVERIFY2(closing.elapsed() < 5000, qPrintable(QString::number(closing.elapsed())));   // the service's time-out is 10 s
+        QVERIFY(QFileInfo::exists(autosaveFile()));
+        // the worker ends well before its time-out; whatever it posted is dropped
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!maps());
     }
 
     // ---- buttons -----------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 #include "AppStyles.h"
 #include "algoritm.h"
 #include "uBurstDialog.h"
+#include "uFormAddWaypoint.h"
+#include "uFormShape.h"
+#include "uFormSpecial.h"
+#include "uMapContextMenu.h"
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include "Numbers.h"
 #include "FAQ.h"
@@ -169,5 +174,47 @@ int main(int argc, char *argv[])
     burst.show();
     settle();
     burst.grab().save(out + QStringLiteral("/burst-dialog.png"));
+
+    // the map's long-tap menu over a stand-in for the map (grey land, a grid of roads)
+    QWidget mapStandIn;
+    mapStandIn.resize(size);
+    mapStandIn.setAutoFillBackground(true);
+    mapStandIn.setStyleSheet(QStringLiteral("background-color: #c8d2be;"));
+    mapStandIn.show();
+    TMapContextMenu menuOnMap(TGeoPoint{55.7558, 37.6176}, &mapStandIn);
+    menuOnMap.ShowAtTouchPoint();
+    settle();
+    mapStandIn.grab().save(out + QStringLiteral("/map-menu.png"));
+    mapStandIn.hide();
+
+    // the three object dialogs as they open (and the tactical one scrolled to its vertex rows)
+    const TGeoPoint tap{55.7558, 37.6176};
+    TFormAddWaypoint waypoint;
+    waypoint.SetLocation(tap);
+    waypoint.FEdtName->setText(QStringLiteral("Колодец"));
+    waypoint.FMemoDesc->setPlainText(QStringLiteral("у дороги на высоту 210"));
+    waypoint.resize(size);
+    waypoint.show();
+    settle();
+    waypoint.grab().save(out + QStringLiteral("/map-dialog-waypoint.png"));
+    waypoint.hide();   // not close(): the dialogs free themselves when closed
+    TFormShape shape;
+    shape.SetCenter(tap);
+    shape.resize(size);
+    shape.show();
+    settle();
+    shape.grab().save(out + QStringLiteral("/map-dialog-shape.png"));
+    shape.hide();
+    TFormSpecial special;
+    special.SetBasePoint(tap);
+    special.BtnAddPointClick();
+    special.resize(size);
+    special.show();
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special.png"));
+    special.FScrollBox->ensureWidgetVisible(special.FBtnOk, 0, 16);
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special-rows.png"));
+    special.hide();
     return 0;
 }

@@ -1,26 +1,11 @@
 #include "ArtilleryCalculations.h"
 #include "TaskCatalogue.h"
-#include <QLocale>
-#include <QRegularExpression>
+#include "Numbers.h"
 #include <cmath>
 
 double ReadNum(const QString &text, double def)
 {
-    if (text.isEmpty())
-        return def;
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
-    if (!number.match(text).hasMatch())
-        return def;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return def;
-    return v;
+    return Numbers::readNum(text, def);
 }
 
 bool HasValue(const Values &values, const QString &key)

@@ -1,5 +1,6 @@
 #include "Numbers.h"
 #include <QLocale>
+#include <QRegularExpression>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,25 @@ double parse(const QString &text, bool *ok)
     if (ok)
         *ok = good;
     return good ? v : 0.0;
+}
+
+double readNum(const QString &text, double def)
+{
+    if (text.isEmpty())
+        return def;
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
+    if (!number.match(text).hasMatch())
+        return def;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return def;
+    return v;
 }
 
 QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)

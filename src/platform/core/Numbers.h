@@ -12,6 +12,10 @@ void setProcessFormat();
 QString toText(double v);
 // Strict reading of a whole text (blanks around it allowed): "." only, optional exponent.
 double parse(const QString &text, bool *ok = nullptr);
+// A number as a person types it into a field: "." or "," as the decimal separator (the Russian
+// keyboard gives ","), blanks around it, an optional sign and exponent ("1,5", "-.5", "2.",
+// "1e3"). `def` for an empty text, for anything else and for a value beyond double's range.
+double readNum(const QString &text, double def = 0.0);
 // One value for fmt: a number or a text.
 struct FmtArg {
     enum Kind { Real, Int, Text } kind;

@@ -1,0 +1,259 @@
+#include "uFormSpecial.h"
+#include "Dialogs.h"
+#include "Numbers.h"
+#include "TouchScroll.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr TAlphaColor kDefaultColor = 0xFF008000u;   // green
+constexpr int kPreselectedColor = 1;                  // "Зелёный"
+constexpr double kDefaultDistance = 100;
+constexpr double kDefaultStartAngle = 0;
+constexpr double kDefaultEndAngle = 90;
+const char *const kTag = "tag";
+
+QFont PixelFont(QFont AFont, int APx)
+{
+    AFont.setPixelSize(APx);
+    return AFont;
+}
+
+}
+
+TFormSpecial::TFormSpecial(QWidget *AOwner)
+    : TObjectDialog(AOwner, QStringLiteral("Специальные объекты"), QSize(480, 700))
+{
+    setObjectName(QStringLiteral("FormSpecial"));
+    AddCaption(QStringLiteral("Название:"));
+    FEdtName = AddEdit(QString());
+    AddCaption(QStringLiteral("Тип:"));
+    FCBoxType = AddCombo({QStringLiteral("Зона (полигон)"), QStringLiteral("Луч"), QStringLiteral("Сектор"),
+                          QStringLiteral("Рубеж")},
+                         0);
+    AddCaption(QStringLiteral("Расстояние (м):"));
+    FEdtDistance = AddEdit(QStringLiteral("100"));
+
+    FCbInfinite = new QCheckBox(QStringLiteral("Бесконечный (длина зависит от масштаба)"), Content());
+    FCbInfinite->setFont(PixelFont(FCbInfinite->font(), 16));
+    FCbInfinite->setMinimumHeight(TouchScroll::kMinTargetPx);
+    FCbInfinite->setChecked(true);
+    Column()->addWidget(FCbInfinite);
+    Column()->addSpacing(16);
+
+    AddCaption(QStringLiteral("Начальный угол (°):"));
+    FEdtAngle1 = AddEdit(QStringLiteral("0"));
+    AddCaption(QStringLiteral("Конечный угол (°):"));
+    FEdtAngle2 = AddEdit(QStringLiteral("90"));
+    for (QLineEdit *e : {FEdtDistance, FEdtAngle1, FEdtAngle2})
+        e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+
+    FLblPoints = AddCaption(QStringLiteral("Координаты вершин:"));
+    FVertScrollBox = new QScrollArea(Content());
+    FVertScrollBox->setObjectName(QStringLiteral("FVertScrollBox"));
+    FVertScrollBox->setFixedHeight(220);
+    FVertScrollBox->setWidgetResizable(true);
+    FVertScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FVertScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FPointsHost = new QWidget;
+    auto *rows = new QVBoxLayout(FPointsHost);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(8);
+    rows->addStretch(1);
+    FVertScrollBox->setWidget(FPointsHost);
+    TouchScroll::Enable(FVertScrollBox);
+    Column()->addWidget(FVertScrollBox);
+    Column()->addSpacing(16);
+
+    FBtnAddPoint = new QPushButton(QStringLiteral("+ Добавить точку"), Content());
+    FBtnAddPoint->setFont(PixelFont(FBtnAddPoint->font(), 16));
+    FBtnAddPoint->setFixedHeight(48);
+    Column()->addWidget(FBtnAddPoint);
+    Column()->addSpacing(24);
+
+    AddCaption(QStringLiteral("Цвет:"));
+    FCBoxColor = AddColorCombo(5, kPreselectedColor);
+    AddButtons();
+
+    connect(FCBoxType, &QComboBox::currentIndexChanged, this, [this] { CBoxTypeChange(); });
+    connect(FBtnAddPoint, &QPushButton::clicked, this, [this] { BtnAddPointClick(); });
+    CBoxTypeChange();
+}
+
+void TFormSpecial::CBoxTypeChange()
+{
+    const int t = FCBoxType->currentIndex();
+    const bool zone = t == stZone;
+    FEdtDistance->setEnabled(!zone);
+    FEdtAngle1->setEnabled(t == stRay || t == stSector);
+    FEdtAngle2->setEnabled(t == stSector);
+    FCbInfinite->setVisible(t == stRay || t == stRubezh);
+    for (QWidget *w : {static_cast<QWidget *>(FLblPoints), static_cast<QWidget *>(FVertScrollBox),
+                       static_cast<QWidget *>(FBtnAddPoint)})
+        w->setVisible(zone);
+    if (!zone)
+        ClearPointRows();
+    else if (FPointPanels.isEmpty()) {
+        BtnAddPointClick();
+        BtnAddPointClick();
+    }
+}
+
+void TFormSpecial::BtnAddPointClick()
+{
+    if (FPointPanels.size() >= kMaxPoints) {
+        Dialogs::message(this, QStringLiteral("Максимум 25 точек."));
+        return;
+    }
+    auto *panel = new QWidget(FPointsHost);
+    panel->setFixedHeight(64);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(4);
+    auto label = [&](const QString &AText) {
+        auto *l = new QLabel(AText, panel);
+        l->setFont(PixelFont(l->font(), 14));
+        row->addWidget(l);
+    };
+    auto edit = [&](double AValue, const QString &AHint) {
+        auto *e = new QLineEdit(Numbers::toText(AValue), panel);
+        e->setFont(PixelFont(e->font(), 16));
+        e->setFixedHeight(TouchScroll::kMinTargetPx);
+        e->setMinimumWidth(60);
+        e->setPlaceholderText(AHint);
+        e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        MarkStart(e);
+        row->addWidget(e, 1);
+        return e;
+    };
+    TPointRow r;
+    label(QStringLiteral("Lat:"));
+    r.Lat = edit(FBasePoint.Lat, QStringLiteral("Широта"));
+    label(QStringLiteral("Lon:"));
+    r.Lon = edit(FBasePoint.Lon, QStringLiteral("Долгота"));
+    r.Delete = new QPushButton(QStringLiteral("✖"), panel);
+    r.Delete->setFont(PixelFont(r.Delete->font(), 18));
+    r.Delete->setFixedSize(TouchScroll::kMinTargetPx, TouchScroll::kMinTargetPx);
+    r.Delete->setProperty(kTag, int(FPointPanels.size()));
+    row->addWidget(r.Delete);
+    QPushButton *del = r.Delete;
+    connect(del, &QPushButton::clicked, this, [this, del] { BtnDeletePointClick(del->property(kTag).toInt()); });
+
+    auto *rows = static_cast<QVBoxLayout *>(FPointsHost->layout());
+    rows->insertWidget(rows->count() - 1, panel);   // above the stretch
+    FPointPanels << panel;
+    FPointEdits << r;
+}
+
+void TFormSpecial::BtnDeletePointClick(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FPointPanels.size())
+        return;
+    QWidget *panel = FPointPanels.takeAt(AIndex);
+    FPointEdits.removeAt(AIndex);
+    panel->hide();
+    FPointsHost->layout()->removeWidget(panel);
+    panel->deleteLater();   // its button is still reporting the click
+    for (int i = AIndex; i < FPointEdits.size(); ++i)
+        FPointEdits[i].Delete->setProperty(kTag, i);
+}
+
+void TFormSpecial::ClearPointRows()
+{
+    while (!FPointPanels.isEmpty())
+        BtnDeletePointClick(int(FPointPanels.size()) - 1);
+}
+
+void TFormSpecial::SetBasePoint(const TGeoPoint &APoint)
+{
+    FBasePoint = APoint;
+    for (const TPointRow &r : std::as_const(FPointEdits)) {
+        r.Lat->setText(Numbers::toText(APoint.Lat));
+        r.Lon->setText(Numbers::toText(APoint.Lon));
+        MarkStart(r.Lat);
+        MarkStart(r.Lon);
+    }
+}
+
+QList<TGeoPoint> TFormSpecial::CollectPoints() const
+{
+    QList<TGeoPoint> points;
+    for (const TPointRow &r : FPointEdits) {
+        const TGeoPoint p{Numbers::readNum(r.Lat->text(), 0), Numbers::readNum(r.Lon->text(), 0)};
+        if (p.Lat == 0 && p.Lon == 0)
+            continue;
+        points << p;
+    }
+    return points;
+}
+
+void TFormSpecial::BtnOkClick()
+{
+    FSpecialName = NameOrDefault(FEdtName->text(), QStringLiteral("Объект "));
+    const int t = FCBoxType->currentIndex();
+    FSpecialType = t >= stZone && t <= stRubezh ? TSpecialType(t) : stZone;
+    FDistance = Numbers::readNum(FEdtDistance->text(), kDefaultDistance);
+    if (FDistance <= 0)
+        FDistance = kDefaultDistance;
+    FStartAngle = Numbers::readNum(FEdtAngle1->text(), kDefaultStartAngle);
+    FEndAngle = Numbers::readNum(FEdtAngle2->text(), kDefaultEndAngle);
+    FInfinite = FCbInfinite->isChecked();
+    FPoints = FSpecialType == stZone ? CollectPoints() : QList<TGeoPoint>();
+    FSelectedColor = ChosenColor(FCBoxColor, kDefaultColor);
+    Finish(mrOk);
+}
+
+std::unique_ptr<TUserObject> TFormSpecial::CreateObject() const
+{
+    std::unique_ptr<TUserObject> object;
+    switch (FSpecialType) {
+    case stZone: {
+        auto zone = std::make_unique<TUserPolygon>();
+        zone->SetPoints(FPoints);
+        zone->SetClosed(true);
+        object = std::move(zone);
+        break;
+    }
+    case stRay:
+    case stRubezh: {
+        std::unique_ptr<TUserCenteredLine> line;
+        if (FSpecialType == stRay)
+            line = std::make_unique<TUserRay>();
+        else
+            line = std::make_unique<TUserBoundary>();
+        line->SetCenter(FBasePoint);
+        line->SetDirection(FStartAngle);
+        line->SetLength(FDistance);
+        line->SetInfinite(FInfinite);
+        object = std::move(line);
+        break;
+    }
+    case stSector: {
+        auto sector = std::make_unique<TUserSector>();
+        sector->SetCenter(FBasePoint);
+        sector->SetRadius(FDistance);
+        sector->SetStartAngle(FStartAngle);
+        sector->SetEndAngle(FEndAngle);
+        object = std::move(sector);
+        break;
+    }
+    }
+    if (object) {
+        object->SetName(FSpecialName);
+        object->SetColor(FSelectedColor);
+    }
+    return object;
+}
+
+void TFormSpecial::RaiseOnClose()
+{
+    if (OnClose)
+        OnClose(this);
+}

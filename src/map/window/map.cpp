@@ -15,11 +15,9 @@
 #include "uCk63.h"
 #include "uCoordTransform.h"
 #include "uDEMReader.h"
-#ifdef KV_MAP_DIALOGS
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
 #include "uFormSpecial.h"
-#endif
 #include "uPointsManager.h"
 
 #include <QApplication>
@@ -483,10 +481,8 @@ void Tmaps::FormDestroy()
         FUpdateTimer->stop();
     if (FLocationSensor)
         FLocationSensor->stopUpdates();
-    CloseDialogs();
-#ifdef KV_MAP_DIALOGS
+    // the dialogs opened over the map are its children: freed with it, their results dropped
     FContextMenu.reset();
-#endif
     if (FShowUserObjects)
         SaveUserObjects();
     SaveSettings();
@@ -558,12 +554,9 @@ void Tmaps::resizeEvent(QResizeEvent *AEvent)
 
 void Tmaps::closeEvent(QCloseEvent *AEvent)
 {
-    // the dialogs and the menu opened over the map go with it, whether it is then freed or,
-    // kept by the application, only hidden
-    CloseDialogs();
-#ifdef KV_MAP_DIALOGS
+    // the long-tap menu goes with the map; the dialogs opened over it close themselves when it
+    // hides, without asking, whether it is then freed or, kept by the application, only hidden
     FContextMenu.reset();
-#endif
     QWidget::closeEvent(AEvent);
 }
 
@@ -1104,29 +1097,17 @@ QList<QWidget *> Tmaps::OpenDialogs() const
     return list;
 }
 
-void Tmaps::CloseDialogs()
-{
-    const QList<QPointer<QWidget>> dialogs = FDialogs;
-    FDialogs.clear();
-    for (const QPointer<QWidget> &d : dialogs)
-        if (d)
-            d->close();
-}
-
 void Tmaps::MapShowContextMenu(const TGeoPoint &APoint)
 {
     if (FFormClosing)
         return;
-#ifdef KV_MAP_DIALOGS
     FContextMenu = std::make_unique<TMapContextMenu>(APoint, this);
     FContextMenu->OnMenuItemClick = [this](TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APt) {
         ContextMenuItemClick(ASender, AItem, APt);
     };
     FContextMenu->ShowAtTouchPoint();
-#endif
 }
 
-#ifdef KV_MAP_DIALOGS
 void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, const TGeoPoint &APoint)
 {
     if (FFormClosing)
@@ -1142,7 +1123,7 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
     };
     switch (AItem) {
     case cmAddWaypoint: {
-        auto *form = new TFormAddWaypoint(nullptr);
+        auto *form = new TFormAddWaypoint(this);
         form->SetLocation(APoint);
         form->OnClose = [addObject](TFormAddWaypoint *f) {
             if (f->ModalResult() != mrOk)
@@ -1162,7 +1143,7 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
     case cmDrawShape: {
-        auto *form = new TFormShape(nullptr);
+        auto *form = new TFormShape(this);
         form->SetCenter(APoint);
         form->OnClose = [addObject](TFormShape *f) {
             if (f->ModalResult() != mrOk)
@@ -1181,7 +1162,7 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
     case cmDrawSpecial: {
-        auto *form = new TFormSpecial(nullptr);
+        auto *form = new TFormSpecial(this);
         form->SetBasePoint(APoint);
         form->OnClose = [addObject](TFormSpecial *f) {
             if (f->ModalResult() == mrOk)
@@ -1200,7 +1181,6 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
 }
-#endif
 
 // ---------------------------------------------------------------- the one map window
 

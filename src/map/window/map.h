@@ -7,6 +7,7 @@
 // assessment window a small polygon API. At most one map window exists; others reach it through
 // `maps()`.
 #include "PostTo.h"
+#include "uMapContextMenu.h"
 #include "uMapControl.h"
 
 #include <QList>
@@ -24,11 +25,6 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TDEMReader;
-#if __has_include("uMapContextMenu.h")
-#define KV_MAP_DIALOGS 1
-#include "uMapContextMenu.h"
-#endif
-class TMapContextMenu;
 
 // The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
 // read as their kind, or lie outside what they can mean, read as the default.
@@ -114,9 +110,7 @@ public:
     void BtnCenterClick();
     void BtnObjectsClick();
     void MapShowContextMenu(const TGeoPoint &APoint);
-#ifdef KV_MAP_DIALOGS
     void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
-#endif
 
     // Milliseconds of a monotonic clock; tests put their own in place.
     void SetClock(std::function<qint64()> AClock)
@@ -131,8 +125,9 @@ public:
 
     // Whether the window was made through EnsureMaps: closed by the user, it hides and stays.
     bool KeptByApplication() const { return FKeptByApplication; }
-    // The dialogs opened by the window and still open.
+    // The dialogs opened by the window and still open (they close when it closes or hides).
     QList<QWidget *> OpenDialogs() const;
+    TMapContextMenu *ContextMenu() const { return FContextMenu.get(); }
     // The elevation requests started so far (local look-ups and online requests).
     int ElevationRequests() const { return FElevationRequests; }
 
@@ -187,7 +182,6 @@ private:
     void ImportAutosave();
     void UpdateElevation();
     void ElevationArrived(const TGeoPoint &APoint, double AElevation);
-    void CloseDialogs();
     void TrackDialog(QWidget *ADialog);
     qint64 Now() const;
 
@@ -195,9 +189,7 @@ private:
     std::unique_ptr<QGeoPositionInfo> FEarlyFix;
     std::shared_ptr<TMapBackground> FBackground;
     std::unique_ptr<TPostTarget> FResults;   // hands background answers to this window
-#ifdef KV_MAP_DIALOGS
     std::unique_ptr<TMapContextMenu> FContextMenu;
-#endif
     QList<QPointer<QWidget>> FDialogs;
     std::function<qint64()> FClock;
     int FElevationRequests = 0;

@@ -6,6 +6,13 @@
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 #include "map.h"
+#include "uFormAddWaypoint.h"
+#include "uFormShape.h"
+#include "uFormSpecial.h"
+#include "ObjectDialog.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include "uCoordTransform.h"
 #include "uPointsManager.h"
 
@@ -971,6 +978,104 @@ private slots:
         QCOMPARE(kept.size(), 1);
         QCOMPARE(TestSupport::readAll(QFileInfo(objectsFile()).path() + QLatin1Char('/') + kept.first()), damaged);
     }
+
+    // ---- long tap ----------------------------------------------------------------------------
+
+    void longTapDialogAddsItsObject_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("waypoint") << int(cmAddWaypoint) << "TUserPoint";
+        QTest::newRow("figure") << int(cmDrawShape) << "TUserPolygon";
+        QTest::newRow("tactical object: sector") << int(cmDrawSpecial) << "TUserSector";
+    }
+    void longTapDialogAddsItsObject()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, type);
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        m.resize(410, 650);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        qint64 tapClock = 1000;
+        m.FMapControl->SetClock([&tapClock] { return tapClock; });
+        const QPoint at(205, 325);
+        QTest::mousePress(m.FMapControl, Qt::LeftButton, {}, at);
+        tapClock += 700;   // held: a long press
+        QTest::mouseRelease(m.FMapControl, Qt::LeftButton, {}, at);
+        QVERIFY(m.ContextMenu());
+        QVERIFY(m.ContextMenu()->Form());
+        const TGeoPoint tapped = m.ContextMenu()->Point();
+        KV_COMPARE_NEAR(tapped.Lat, m.FMapControl->Center().Lat, 1e-3);
+
+        m.ContextMenu()->ItemClick(TContextMenuItem(item));
+        QCOMPARE(m.OpenDialogs().size(), 1);
+        QPointer<QWidget> dialog = m.OpenDialogs().first();
+        QVERIFY(dialog->isVisible());
+        const QString objectName = QStringLiteral("Объект %1").arg(item);
+        if (auto *w = dynamic_cast<TFormAddWaypoint *>(dialog.data()))
+            w->FEdtName->setText(objectName);
+        else if (auto *f = dynamic_cast<TFormShape *>(dialog.data()))
+            f->FEdtName->setText(objectName);
+        else if (auto *sp = dynamic_cast<TFormSpecial *>(dialog.data())) {
+            sp->FEdtName->setText(objectName);
+            sp->FCBoxType->setCurrentIndex(stSector);
+        } else
+            QFAIL("not one of the three dialogs");
+        dynamic_cast<TObjectDialog *>(dialog.data())->FBtnOk->click();
+        QTRY_VERIFY(dialog.isNull());   // frees itself when closed
+        QCOMPARE(m.FMapControl->UserLayer()->Count(), 1);
+        const TUserObject *added = m.FMapControl->UserLayer()->GetObjects().front().get();
+        QCOMPARE(added->TypeName(), type);
+        QCOMPARE(added->Name(), objectName);
+        const TGeoPoint anchor = added->GetLabelAnchor();
+        QVERIFY(std::abs(anchor.Lat - tapped.Lat) < 0.1 && std::abs(anchor.Lon - tapped.Lon) < 0.1);
+        QVERIFY(TestSupport::readAll(objectsFile()).contains(objectName.toUtf8()));   // saved at once
+    }
+
+    void menuItemsStillToComeSaySo_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("location information") << int(cmLocationInfo);
+        QTest::newRow("astronomy") << int(cmAstronomy);
+        QTest::newRow("object manager") << int(cmManageObjects);
+    }
+    void menuItemsStillToComeSaySo()
+    {
+        QFETCH(int, item);
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->MapShowContextMenu({55.75, 37.61});
+        rig.map->ContextMenu()->ItemClick(TContextMenuItem(item));
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("Раздел в разработке.")});
+        QVERIFY(rig.map->OpenDialogs().isEmpty());
+    }
+
+    // Closing the map closes what it opened, without asking about typed input, and takes no
+    // object from a dialog it closed.
+    void closingTheMapClosesItsDialogs()
+    {
+        Dialogs::DialogScript script;
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.MapShowContextMenu({55.75, 37.61});
+        m.ContextMenu()->ItemClick(cmAddWaypoint);
+        m.MapShowContextMenu({55.76, 37.62});
+        m.ContextMenu()->ItemClick(cmDrawShape);
+        QCOMPARE(m.OpenDialogs().size(), 2);
+        QPointer<QWidget> first = m.OpenDialogs().first();
+        QPointer<QWidget> second = m.OpenDialogs().last();
+        dynamic_cast<TFormAddWaypoint *>(first.data())->FEdtName->setText(QStringLiteral("набрано"));
+        QVERIFY(m.close());
+        QTRY_VERIFY(first.isNull() && second.isNull());
+        QVERIFY(script.texts(QStringLiteral("confirm")).isEmpty());
+        QVERIFY(!m.ContextMenu());
+        QCOMPARE(m.FMapControl->UserLayer()->Count(), 0);
+    }
+
 
     // ---- one map window ----------------------------------------------------------------------
 

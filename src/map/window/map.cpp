@@ -100,6 +100,7 @@ struct TFullMapData
     bool HasObjects = false;
     OJson Settings;                                      // the "MapSettings" object as read
     TPointList Points;
+    OJson ObjectsJson;                                   // the "UserObjects" array as read
     std::vector<std::unique_ptr<TUserObject>> Objects;   // entries of unknown type left out
 };
 
@@ -262,8 +263,44 @@ bool ReadFullData(const QString &AFileName, bool ARequireAll, TFullMapData &ADat
     }
     if (AData.HasPoints && !ReadPoints(root["PointsDB"], AData.Points, AError))
         return false;
-    if (AData.HasObjects && !ReadObjects(root["UserObjects"], AData.Objects, AError))
+    if (AData.HasObjects) {
+        if (!ReadObjects(root["UserObjects"], AData.Objects, AError))
+            return false;
+        AData.ObjectsJson = std::move(root["UserObjects"]);
+    }
+    return true;
+}
+
+// Whether the carried values of "MapSettings" are what the settings file holds already.
+bool SameSettings(const OJson &ASettings, const QString &AFileName)
+{
+    IniFile ini;
+    if (!ini.load(AFileName))
         return false;
+    for (const TSettingsKey &k : kFullDataSettings) {
+        const QString text = ini.readString(kMapSection, QLatin1String(k.Name));
+        const OJson &v = ASettings[k.Name];
+        bool ok = false;
+        switch (k.Kind) {
+        case vkInt: ok = text.trimmed() == QString::number(v.get<int>()); break;
+        case vkNumber: ok = text.trimmed() == Numbers::toText(v.get<double>()); break;
+        case vkBool: ok = text.trimmed() == (v.get<bool>() ? QLatin1String("1") : QLatin1String("0")); break;
+        case vkString: ok = text == JsonFile::fromStd(v.get<std::string>()); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool SamePoints(const TPointList &A, const TPointList &B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (A[i].ID != B[i].ID || A[i].PointType != B[i].PointType || A[i].Name != B[i].Name || A[i].X != B[i].X
+            || A[i].Y != B[i].Y || A[i].Height != B[i].Height || A[i].Zone != B[i].Zone)
+            return false;
     return true;
 }
 
@@ -291,6 +328,7 @@ public:
     explicit TCrosshair(QWidget *AParent) : QWidget(AParent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setStyleSheet(QStringLiteral("background: transparent; border: none;"));   // whatever the style
         setFixedSize(12, 12);
     }
 
@@ -312,6 +350,7 @@ public:
     explicit TStatusBar(QWidget *AParent) : QWidget(AParent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     }
 
 protected:
@@ -436,6 +475,10 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FMapControl->OnCenterChanged = [this](const TGeoPoint &) { UpdateCoordLabel(); };
     FMapControl->OnZoomChanged = [this](int) { UpdateCoordLabel(); };
     FMapControl->OnShowContextMenu = [this](const TGeoPoint &p) { MapShowContextMenu(p); };
+    // Nothing of the map is on screen before the window is shown: the view has no size until
+    // then (its first resize comes with the showing), so placing the centre and the zoom here
+    // and again for the autosave loads no tiles that would never be seen.
+    FMapControl->Viewport()->Resize(0, 0);
     ApplySettings();
     if (FEarlyFix) {
         const std::unique_ptr<QGeoPositionInfo> fix = std::move(FEarlyFix);
@@ -608,7 +651,11 @@ void Tmaps::ApplySettings()
 {
     const auto &table = MapSourceTable();
     const auto it = table.constFind(FMapSource);
-    FMapControl->SetMapSource(it != table.constEnd() ? *it : table.value(mstOSMStandard));
+    const TMapSource source = it != table.constEnd() ? *it : table.value(mstOSMStandard);
+    const TMapSource current = FMapControl->MapSource();
+    // the same source again would only drop the pictures of the view and load them anew
+    if (source.SourceType != current.SourceType || source.URLTemplate != current.URLTemplate)
+        FMapControl->SetMapSource(source);
     FMapControl->SetCacheMode(FCacheMode);
     FMapControl->SetCacheLimits(FMemCacheMB, FDiskCacheMB);
     if (FLastCenterLat != 0 || FLastCenterLon != 0)
@@ -1058,20 +1105,23 @@ void Tmaps::ImportAutosave()
         return;
     }
     // each member only over an own file that is missing or older: never back to older data
+    // (After a normal close the autosave is the newest file and holds what the others hold:
+    // nothing is rewritten then.)
     const QDateTime saved = ModifiedAt(file);
-    if (data.HasSettings && AutosaveIsNewer(saved, FSettingsFile)) {
+    if (data.HasSettings && AutosaveIsNewer(saved, FSettingsFile) && !SameSettings(data.Settings, FSettingsFile)) {
         if (WriteImportedSettings(FSettingsFile, data.Settings, nullptr)) {
             LoadSettings();
             ApplySettings();
         }
     }
-    if (data.HasPoints && AutosaveIsNewer(saved, TPointsManager::GetInstance().FileName())) {
-        TPointsManager &db = TPointsManager::GetInstance();
+    TPointsManager &db = TPointsManager::GetInstance();
+    if (data.HasPoints && AutosaveIsNewer(saved, db.FileName()) && !SamePoints(data.Points, db.GetAllPoints())) {
         db.ClearPoints();
         for (const TPointRecord &p : data.Points)
             db.RestorePoint(p);
     }
-    if (data.HasObjects && AutosaveIsNewer(saved, FUserObjectsFile)) {
+    if (data.HasObjects && AutosaveIsNewer(saved, FUserObjectsFile)
+        && data.ObjectsJson != FMapControl->UserLayer()->ToJsonArray()) {
         TUserObjectManager *layer = FMapControl->UserLayer();
         layer->Clear();
         for (auto &o : data.Objects)

@@ -11,6 +11,7 @@
 #include "uFormSpecial.h"
 #include "uMapContextMenu.h"
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QLineEdit>
 #include "Numbers.h"
 #include "FAQ.h"

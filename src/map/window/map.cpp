@@ -469,6 +469,10 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FBackground->Reader->SetDEMSource(dsLocalThenOnline);
     FBackground->Reader->SetOnlineProvider(odpOpenElevation);
     FBackground->Reader->LoadDirectory(demDir);
+    const QStringList refused = FBackground->Reader->RefusedFiles();
+    if (!refused.isEmpty())
+        Dialogs::error(this, QStringLiteral("Файлы высот не загружены (файл повреждён или не того размера): %1")
+                                 .arg(refused.join(QStringLiteral(", "))));
 
     // 6. controls, events, settings applied
     CreateControls();

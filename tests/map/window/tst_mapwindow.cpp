@@ -507,6 +507,20 @@ private slots:
         QCOMPARE(m.ElevationRequests(), 1);
     }
 
+    void damagedHeightFileRefusedWithMessage()
+    {
+        writeFlatHgt(docs(QStringLiteral("Kelvora/DEM/N55E037.hgt")), 150);
+        const QString cut = docs(QStringLiteral("Kelvora/DEM/N56E037.hgt"));
+        QVERIFY(TestSupport::writeRaw(cut, QByteArray(1201 * 600 * 2, '\x01')));   // cut short
+        Dialogs::DialogScript script;
+        MapRig rig;
+        QCOMPARE(script.texts(QStringLiteral("error")),
+                 QStringList{QStringLiteral("Файлы высот не загружены (файл повреждён или не того размера): N56E037.hgt")});
+        rig.clock += Tmaps::kElevationSettleMs;
+        rig.map->UpdateCoordLabel();
+        QCOMPARE(elevationPart(*rig.map), QStringLiteral("150 м"));   // the whole file still serves
+    }
+
     void elevationOnlineWhereNoTile()
     {
         ElevationService service(200, 187);

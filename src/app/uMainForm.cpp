@@ -7,6 +7,7 @@
 #include "FormDesign.h"
 #include "IniFile.h"
 #include "doing.h"
+#include "map.h"
 #include "uScaledLayout.h"
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -131,6 +132,15 @@ void TMainForm::ShowChildForm(const TFormFactory &factory)
         form->resize(kFormDesignSize);
     hide();
     form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+QWidget *TMainForm::OpenMapForm()
+{
+    if (Tmaps *existing = maps())
+        return existing;
+    return new Tmaps();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -151,7 +161,8 @@ void TMainForm::ChildFormClose(QWidget *form)
             return;
         FChild = nullptr;
         form->removeEventFilter(this);
-        form->deleteLater();
+        if (!form->property(kKeptOnCloseProperty).toBool())   // one the application keeps only hides
+            form->deleteLater();
     }
     show();
 }

@@ -38,6 +38,9 @@ public:
     TScaledLayout *scldlyt1 = nullptr;
 
     // Factories of the areas; the application sets the ones that exist.
+    // The map: the registered map window when there is one (made by another window and hidden),
+    // otherwise a new one, so that there is never a second.
+    static QWidget *OpenMapForm();
     static TFormFactory MapFormFactory;
     static TFormFactory SettingsFormFactory;
     static TFormFactory AssessmentFormFactory;

@@ -61,3 +61,19 @@ TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg);
 // of where PROJ started doing the same work, within 2.83 m doing the standard work. The
 // longitude may come out beyond 180° (zones past 30).
 TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone);
+
+// WGS84 → UTM (the status line's system "UTM (WGS84, метры)").
+struct TUtmCoord {
+    int Zone = 0;          // 1 … 60; 0 where UTM is not defined (beyond 84° N and 80° S, not finite)
+    bool North = true;     // hemisphere: the southern one carries the false northing of 10 000 km
+    double Easting = 0;    // metres, false easting 500 000 m
+    double Northing = 0;   // metres
+};
+// The standard zone of a point, with the exceptions of southern Norway (32V) and Svalbard
+// (31X, 33X, 35X, 37X); latitude and longitude in degrees, any longitude (taken modulo 360°).
+int UtmZoneOf(double latDeg, double lonDeg);
+// Transverse Mercator on the WGS84 ellipsoid, scale 0.9996 on the zone's meridian, by Krüger's
+// series to the sixth power of the third flattening (Karney 2011): within 1 mm of PROJ's
+// "+proj=utm" for the same zone over the whole UTM range (tests/geodesy), far beyond the metre the
+// status line shows. Zone 0 and zeros for latitudes outside −80 … 84 or non-finite input.
+TUtmCoord WGS84ToUTM(double latDeg, double lonDeg);

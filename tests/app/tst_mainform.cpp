@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "TestSupport.h"
 #include "doing.h"
+#include "map.h"
 #include "uMainForm.h"
 #include <QCloseEvent>
 #include <QDir>
@@ -261,6 +262,51 @@ private slots:
         QCOMPARE(qApp->exec(), 42);
         QVERIFY(form.isVisible());
         QVERIFY(child.isNull());
+    }
+
+    // The map opened by another window (hidden once closed) is the one the menu shows: never a
+    // second window whose close would clear the reference while the first still lives.
+    void menuShowsTheRegisteredMap()
+    {
+        Dialogs::DialogScript script;
+        TMainForm::MapFormFactory = TMainForm::OpenMapForm;
+        QPointer<Tmaps> kept = EnsureMaps();
+        QVERIFY(kept);
+        TMainForm form;
+        form.show();
+        QTest::mouseClick(form.btn_map, Qt::LeftButton);
+        QCOMPARE(form.childForm(), static_cast<QWidget *>(kept.data()));
+        QVERIFY(kept->isVisible());
+        QVERIFY(!form.isVisible());
+        const auto mapWindows = [] {
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                n += qobject_cast<Tmaps *>(w) != nullptr;
+            return n;
+        };
+        QCOMPARE(mapWindows(), 1);
+        kept->close();
+        QTRY_VERIFY(form.isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(kept);   // only hidden
+        QCOMPARE(maps(), kept.data());
+        // again: the same window
+        QTest::mouseClick(form.btn_map, Qt::LeftButton);
+        QCOMPARE(form.childForm(), static_cast<QWidget *>(kept.data()));
+        kept->close();
+        QTRY_VERIFY(form.isVisible());
+        delete kept.data();
+        QVERIFY(!maps());
+
+        // with none registered the menu makes its own, freed when closed
+        QTest::mouseClick(form.btn_map, Qt::LeftButton);
+        QPointer<QWidget> own = form.childForm();
+        QVERIFY(qobject_cast<Tmaps *>(own.data()));
+        QCOMPARE(maps(), static_cast<Tmaps *>(own.data()));
+        own->close();
+        QTRY_VERIFY(own.isNull());
+        QVERIFY(!maps());
+        TMainForm::MapFormFactory = nullptr;
     }
 
     void areasNotBuiltSaySo()

@@ -367,6 +367,62 @@ private slots:
         QCOMPARE(p.Zone, 0);
     }
 
+    // ---- UTM --------------------------------------------------------------------------------------
+
+    void utmZones_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<int>("zone");
+        QTest::newRow("Moscow") << 55.7558 << 37.6176 << 37;
+        QTest::newRow("west edge of zone 1") << 10.0 << -180.0 << 1;
+        QTest::newRow("east edge of zone 60") << -10.0 << 179.999 << 60;
+        QTest::newRow("longitude past 180") << 10.0 << 190.0 << 2;
+        QTest::newRow("Bergen, 32V not 31V") << 60.39 << 5.32 << 32;
+        QTest::newRow("south of the Norway exception") << 55.9 << 5.32 << 31;
+        QTest::newRow("Svalbard 33X") << 78.2 << 15.6 << 33;
+        QTest::newRow("Svalbard 37X") << 80.0 << 35.0 << 37;
+        QTest::newRow("beyond 84 N") << 84.5 << 10.0 << 0;
+        QTest::newRow("beyond 80 S") << -80.5 << 10.0 << 0;
+        QTest::newRow("not a number") << std::nan("") << 10.0 << 0;
+    }
+    void utmZones()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(int, zone);
+        QCOMPARE(UtmZoneOf(lat, lon), zone);
+        QCOMPARE(WGS84ToUTM(lat, lon).Zone, zone);
+    }
+
+    // PROJ's exact transverse Mercator for the same zone (PROJ picks no zone of its own).
+    void utmAgainstProj_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::newRow("Moscow") << 55.7558 << 37.6176;
+        QTest::newRow("equator on the meridian") << 0.0 << 33.0;
+        QTest::newRow("zone edge, south") << -33.5 << 150.0;
+        QTest::newRow("84 N, 3 deg off the meridian") << 84.0 << 36.0;
+        QTest::newRow("80 S") << -80.0 << -70.5;
+        QTest::newRow("Bergen in widened 32V") << 60.39 << 3.1;
+        QTest::newRow("Svalbard 9 deg off 33X") << 79.0 << 9.01;
+        QTest::newRow("across 180, zone 60") << -41.0 << 179.99;
+    }
+    void utmAgainstProj()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        const TUtmCoord u = WGS84ToUTM(lat, lon);
+        QVERIFY(u.Zone > 0);
+        const ProjOp proj(QStringLiteral("+proj=utm +zone=%1 %2 +ellps=WGS84").arg(u.Zone).arg(lat < 0 ? "+south" : ""));
+        QVERIFY(proj.ok());
+        const TDoublePoint ne = proj.plane(lat, lon);
+        KV_COMPARE_NEAR(u.Northing, ne.X, 0.001);
+        KV_COMPARE_NEAR(u.Easting, ne.Y, 0.001);
+        QCOMPARE(u.North, lat >= 0);
+    }
+
     // ---- the service conversion ----------------------------------------------------------------
 
     void serviceErrors_data()

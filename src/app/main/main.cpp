@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     Numbers::setProcessFormat();
     QtRussian::Install();
     TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
+    TMainForm::MapFormFactory = TMainForm::OpenMapForm;
     TMainForm form;
     form.show();
     return app.exec();

@@ -1,0 +1,135 @@
+// Renders the map window to PNG files as a user sees it, with tiles from a tile server on
+// 127.0.0.1 (the test tiles: each a colour of its own with its key written across it), the
+// database points and a figure on the map, and the elevation from a loopback elevation service:
+//   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name]
+// writes "<name>.png" (default "map-window"), and with the size 410x650 also
+// "map-status-lines.png": the status line in each of the seven coordinate systems.
+// The documents and temporary folders are moved into a scratch folder first: nothing of the
+// user's own files is read or written.
+#include "AppStyles.h"
+#include "IniFile.h"
+#include "MapTestTiles.h"
+#include "Numbers.h"
+#include "ServiceUrls.h"
+#include "TestHttpServer.h"
+#include "map.h"
+#include "uPointsManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+static void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+static void writeSettings(const QString &docs, int system)
+{
+    IniFile ini;
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("CoordSystemIndex"), QString::number(system));
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLat"), QStringLiteral("55.7558"));
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLon"), QStringLiteral("37.6176"));
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastZoom"), QStringLiteral("12"));
+    ini.saveAs(docs + QStringLiteral("/map_settings.ini"));
+    QFile::remove(docs + QStringLiteral("/Kelvora_autosave.json"));
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/Documents"));
+    QDir().mkpath(scratch.filePath(QStringLiteral("tmp")));
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("TMPDIR", scratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
+    qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    Numbers::setProcessFormat();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
+        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
+    QSize size(410, 650);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("map-window");
+
+    // tiles "/z/x/y.png" and the elevation service
+    TestHttpServer server;
+    // the later route is asked first
+    server.route(QStringLiteral("/"), [](const TestHttpServer::Request &req) {
+        TestHttpServer::Response r;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$")).match(req.path);
+        if (!m.hasMatch()) {
+            r.status = 404;
+            r.reason = "Not Found";
+            return r;
+        }
+        r.contentType = "image/png";
+        r.body = MapTestTiles::png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
+        return r;
+    });
+    server.route(QStringLiteral("/api/"), [](const TestHttpServer::Request &) {
+        TestHttpServer::Response r;
+        r.contentType = "application/json";
+        r.body = R"({"results": [{"latitude": 55.7558, "longitude": 37.6176, "elevation": 156}]})";
+        return r;
+    });
+    ServiceUrls::setBase(ServiceUrls::TileOsm, server.baseUrl());
+    ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, server.baseUrl());
+
+    const QString docs = home + QStringLiteral("/Documents");
+    TPointsManager::GetInstance().SetFileName(docs + QStringLiteral("/points.json"));
+    TPointsManager &db = TPointsManager::GetInstance();
+    db.RestorePoint({1, ptKNP, QStringLiteral("КНП-1"), 6184000, 7412000, 150, 7});
+    db.RestorePoint({2, ptOP, QStringLiteral("ОП-2"), 6179000, 7409000, 140, 7});
+    db.RestorePoint({3, ptTarget, QStringLiteral("Цель 21"), 6186000, 7416000, 130, 7});
+
+    const auto render = [&](int system, const QSize &at) {
+        writeSettings(docs, system);
+        auto *map = new Tmaps();
+        map->resize(at);
+        map->show();
+        map->ShowDatabasePoints();
+        auto *area = new TUserPolygon;
+        area->SetName(QStringLiteral("Район сосредоточения"));
+        area->SetColor(0xFF008000u);
+        area->SetPoints({{55.742, 37.585}, {55.768, 37.590}, {55.770, 37.640}, {55.745, 37.650}});
+        map->AddPolygonObject(area);
+        settle(2500);   // tiles downloaded, centre settled, elevation answered
+        QImage shot = map->grab().toImage();
+        delete map;
+        return shot;
+    };
+
+    render(0, size).save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (size == QSize(410, 650)) {
+        // the status line in each system, one under the other
+        QList<QImage> bars;
+        for (int system = 0; system <= 6; ++system) {
+            const QImage shot = render(system, size);
+            bars.append(shot.copy(0, 0, shot.width(), 56));
+        }
+        QImage strip(size.width(), bars.size() * 60, QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        for (int i = 0; i < bars.size(); ++i)
+            p.drawImage(0, i * 60, bars[i]);
+        p.end();
+        strip.save(out + QStringLiteral("/map-status-lines.png"));
+    }
+    return 0;
+}

@@ -1,0 +1,1256 @@
+#include "map.h"
+
+#include "AppInfo.h"
+#include "AppPaths.h"
+#include "AtomicFile.h"
+#include "Dialogs.h"
+#include "FormDesign.h"
+#include "IniFile.h"
+#include "JsonFile.h"
+#include "MapErrors.h"
+#include "Numbers.h"
+#include "PostTo.h"
+#include "TextFile.h"
+#include "TouchScroll.h"
+#include "uCk63.h"
+#include "uCoordTransform.h"
+#include "uDEMReader.h"
+#include "uFormAddWaypoint.h"
+#include "uFormShape.h"
+#include "uFormSpecial.h"
+#include "uPointsManager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGeoPositionInfo>
+#include <QGeoPositionInfoSource>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+Tmaps *GMaps = nullptr;
+
+const QString kMapSection = QStringLiteral("Map");
+
+QString AutosaveFileName()
+{
+    return AppPaths::documentsFile(QStringLiteral("Kelvora_autosave.json"));
+}
+
+qint64 MonotonicMs()
+{
+    static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
+    return clock.elapsed();
+}
+
+// ---------------------------------------------------------------- settings values
+
+int ReadInt(const IniFile &AIni, const char *AKey, int ADefault)
+{
+    bool ok = false;
+    const int v = AIni.readString(kMapSection, QLatin1String(AKey)).trimmed().toInt(&ok);
+    return ok ? v : ADefault;
+}
+
+// "1"/"0" as written; any other integer reads as its truth, "true"/"false" as themselves.
+bool ReadBool(const IniFile &AIni, const char *AKey, bool ADefault)
+{
+    const QString text = AIni.readString(kMapSection, QLatin1String(AKey)).trimmed();
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (ok)
+        return v != 0;
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return ADefault;
+}
+
+double ReadFloat(const IniFile &AIni, const char *AKey, double ADefault, double AMin, double AMax)
+{
+    bool ok = false;
+    const double v = Numbers::parse(AIni.readString(kMapSection, QLatin1String(AKey)), &ok);
+    return ok && std::isfinite(v) && v >= AMin && v <= AMax ? v : ADefault;
+}
+
+int ReadIntIn(const IniFile &AIni, const char *AKey, int ADefault, int AMin, int AMax)
+{
+    const int v = ReadInt(AIni, AKey, ADefault);
+    return v >= AMin && v <= AMax ? v : ADefault;
+}
+
+// ---------------------------------------------------------------- full-data file
+
+// Everything a full-data file holds, read and checked whole before any of it is applied.
+struct TFullMapData
+{
+    bool HasSettings = false;
+    bool HasPoints = false;
+    bool HasObjects = false;
+    OJson Settings;                                      // the "MapSettings" object as read
+    TPointList Points;
+    OJson ObjectsJson;                                   // the "UserObjects" array as read
+    std::vector<std::unique_ptr<TUserObject>> Objects;   // entries of unknown type left out
+};
+
+bool IsInt(const OJson &AValue)
+{
+    if (!AValue.is_number_integer())
+        return false;
+    const auto v = AValue.get<long long>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+// The eleven values of "MapSettings", each with the kind it must have.
+enum TValueKind { vkInt, vkNumber, vkBool, vkString };
+struct TSettingsKey { const char *Name; TValueKind Kind; };
+constexpr TSettingsKey kFullDataSettings[] = {
+    {"MapSource", vkInt},       {"CacheMode", vkInt},        {"MemCacheMB", vkInt},     {"DiskCacheMB", vkInt},
+    {"UseCache", vkBool},       {"CoordFormat", vkString},   {"CoordSystemIndex", vkInt},
+    {"LastCenterLat", vkNumber}, {"LastCenterLon", vkNumber}, {"LastZoom", vkInt},     {"ShowUserObjects", vkBool},
+};
+
+bool HasKind(const OJson &AObject, const char *AKey, TValueKind AKind)
+{
+    const auto it = AObject.find(AKey);
+    if (it == AObject.end())
+        return false;
+    switch (AKind) {
+    case vkInt: return IsInt(*it);
+    case vkNumber: return it->is_number() && std::isfinite(it->get<double>());
+    case vkBool: return it->is_boolean();
+    case vkString: return it->is_string();
+    }
+    return false;
+}
+
+QString MemberMissing(const char *AMember)
+{
+    return QStringLiteral("в файле нет раздела «%1»").arg(QLatin1String(AMember));
+}
+
+QString MemberWrongKind(const char *AMember)
+{
+    return QStringLiteral("раздел «%1» не того вида").arg(QLatin1String(AMember));
+}
+
+bool CheckSettings(const OJson &AValue, QString &AError)
+{
+    for (const TSettingsKey &k : kFullDataSettings)
+        if (!HasKind(AValue, k.Name, k.Kind)) {
+            AError = QStringLiteral("в разделе «MapSettings» нет значения «%1» нужного вида").arg(QLatin1String(k.Name));
+            return false;
+        }
+    return true;
+}
+
+bool ReadPoints(const OJson &AValue, TPointList &APoints, QString &AError)
+{
+    static const char *const ints[] = {"ID", "PointType", "Zone"};
+    static const char *const numbers[] = {"X", "Y", "Height"};
+    int index = 0;
+    for (const OJson &e : AValue) {
+        ++index;
+        const auto bad = [&](const char *key) {
+            AError = QStringLiteral("точка %1 раздела «PointsDB»: нет значения «%2» нужного вида").arg(index).arg(QLatin1String(key));
+            return false;
+        };
+        if (!e.is_object())
+            return bad("ID");
+        for (const char *k : ints)
+            if (!HasKind(e, k, vkInt))
+                return bad(k);
+        for (const char *k : numbers)
+            if (!HasKind(e, k, vkNumber))
+                return bad(k);
+        if (!HasKind(e, "Name", vkString))
+            return bad("Name");
+        const int type = e["PointType"].get<int>();
+        if (type < ptKNP || type > ptTarget)
+            return bad("PointType");
+        TPointRecord p;
+        p.ID = e["ID"].get<int>();
+        p.PointType = TPointType(type);
+        p.Name = JsonFile::fromStd(e["Name"].get<std::string>());
+        p.X = e["X"].get<double>();
+        p.Y = e["Y"].get<double>();
+        p.Height = e["Height"].get<double>();
+        p.Zone = e["Zone"].get<int>();
+        APoints.append(p);
+    }
+    return true;
+}
+
+bool ReadObjects(const OJson &AValue, std::vector<std::unique_ptr<TUserObject>> &AObjects, QString &AError)
+{
+    int index = 0;
+    for (const OJson &e : AValue) {
+        ++index;
+        if (!e.is_object()) {
+            AError = QStringLiteral("объект %1 раздела «UserObjects» не является объектом JSON").arg(index);
+            return false;
+        }
+        const QString type = JsonFile::str(e, "type");
+        std::unique_ptr<TUserObject> object = TUserObject::CreateByTypeName(type);
+        if (!object)
+            continue;   // a kind this version does not know
+        try {
+            object->FromJson(e);
+        } catch (const EAppError &err) {
+            AError = QStringLiteral("объект %1 раздела «UserObjects»: %2").arg(index).arg(err.Message());
+            return false;
+        } catch (const std::exception &) {
+            AError = QStringLiteral("объект %1 раздела «UserObjects» записан неверно").arg(index);
+            return false;
+        }
+        AObjects.push_back(std::move(object));
+    }
+    return true;
+}
+
+// Reads and checks a full-data file whole. With ARequireAll every member must be present.
+bool ReadFullData(const QString &AFileName, bool ARequireAll, TFullMapData &AData, QString &AError)
+{
+    if (!QFileInfo::exists(AFileName)) {
+        AError = QStringLiteral("файл не найден");
+        return false;
+    }
+    OJson root;
+    QString parseError;
+    if (!JsonFile::read(AFileName, root, &parseError)) {
+        AError = parseError;
+        return false;
+    }
+    if (!root.is_object()) {
+        AError = QStringLiteral("файл не является объектом JSON с данными программы");
+        return false;
+    }
+    struct { const char *Name; bool *Has; bool Array; } members[] = {
+        {"MapSettings", &AData.HasSettings, false},
+        {"PointsDB", &AData.HasPoints, true},
+        {"UserObjects", &AData.HasObjects, true},
+    };
+    for (auto &m : members) {
+        const auto it = root.find(m.Name);
+        if (it == root.end()) {
+            if (ARequireAll) {
+                AError = MemberMissing(m.Name);
+                return false;
+            }
+            continue;
+        }
+        if (m.Array ? !it->is_array() : !it->is_object()) {
+            AError = MemberWrongKind(m.Name);
+            return false;
+        }
+        *m.Has = true;
+    }
+    if (AData.HasSettings) {
+        if (!CheckSettings(root["MapSettings"], AError))
+            return false;
+        AData.Settings = root["MapSettings"];
+    }
+    if (AData.HasPoints && !ReadPoints(root["PointsDB"], AData.Points, AError))
+        return false;
+    if (AData.HasObjects) {
+        if (!ReadObjects(root["UserObjects"], AData.Objects, AError))
+            return false;
+        AData.ObjectsJson = std::move(root["UserObjects"]);
+    }
+    return true;
+}
+
+// Whether the carried values of "MapSettings" are what the settings file holds already.
+bool SameSettings(const OJson &ASettings, const QString &AFileName)
+{
+    IniFile ini;
+    if (!ini.load(AFileName))
+        return false;
+    for (const TSettingsKey &k : kFullDataSettings) {
+        const QString text = ini.readString(kMapSection, QLatin1String(k.Name));
+        const OJson &v = ASettings[k.Name];
+        bool ok = false;
+        switch (k.Kind) {
+        case vkInt: ok = text.trimmed() == QString::number(v.get<int>()); break;
+        case vkNumber: ok = text.trimmed() == Numbers::toText(v.get<double>()); break;
+        case vkBool: ok = text.trimmed() == (v.get<bool>() ? QLatin1String("1") : QLatin1String("0")); break;
+        case vkString: ok = text == JsonFile::fromStd(v.get<std::string>()); break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool SamePoints(const TPointList &A, const TPointList &B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (A[i].ID != B[i].ID || A[i].PointType != B[i].PointType || A[i].Name != B[i].Name || A[i].X != B[i].X
+            || A[i].Y != B[i].Y || A[i].Height != B[i].Height || A[i].Zone != B[i].Zone)
+            return false;
+    return true;
+}
+
+// The modification time of a file, or an invalid time when there is none.
+QDateTime ModifiedAt(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+// Whether a member of the autosave may replace what its own file holds: the file is missing or
+// older than the autosave.
+bool AutosaveIsNewer(const QDateTime &AAutosave, const QString &AOwnFile)
+{
+    const QDateTime own = ModifiedAt(AOwnFile);
+    return !own.isValid() || own < AAutosave;
+}
+
+// ---------------------------------------------------------------- small controls
+
+// The red dot with a white ring at the centre of the map.
+class TCrosshair : public QWidget
+{
+public:
+    explicit TCrosshair(QWidget *AParent) : QWidget(AParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setStyleSheet(QStringLiteral("background: transparent; border: none;"));   // whatever the style
+        setFixedSize(12, 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgba(0xFFFFFFFFu), 2));
+        p.setBrush(QColor::fromRgba(0xFFFF0000u));
+        p.drawEllipse(QRectF(1, 1, 10, 10));
+    }
+};
+
+// The half-transparent white bar behind the status line.
+class TStatusBar : public QWidget
+{
+public:
+    explicit TStatusBar(QWidget *AParent) : QWidget(AParent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(0xAAFFFFFFu));
+    }
+};
+
+QToolButton *MakeButton(QWidget *AParent, const QString &AText, const char *AName)
+{
+    auto *b = new QToolButton(AParent);
+    b->setObjectName(QLatin1String(AName));
+    b->setText(AText);
+    b->setFixedSize(TouchScroll::kMinTargetPx, TouchScroll::kMinTargetPx);
+    b->setFocusPolicy(Qt::NoFocus);
+    // drawn over the map, so the same in every style: dark text on a light face
+    b->setStyleSheet(QStringLiteral(
+        "QToolButton { background-color: rgba(255,255,255,235); color: #000000; border: 1px solid #505050;"
+        " border-radius: 6px; font-size: 22px; font-weight: bold; }"
+        "QToolButton:pressed { background-color: rgba(200,200,200,235); }"));
+    return b;
+}
+
+const char *const kSystemNames[] = {"WGS84", "СК-42 (геогр.)", "СК-63 (геогр.)", "СК-42 (метры)",
+                                    "СК-63 (метры)", "PZ-90", "UTM (WGS84, метры)"};
+
+} // namespace
+
+// ---------------------------------------------------------------- settings
+
+TMapSettings TMapSettings::Read(const IniFile &AIni)
+{
+    TMapSettings s;
+    s.CoordFormat = AIni.readString(kMapSection, QStringLiteral("CoordFormat"), s.CoordFormat);
+    s.CoordType = AIni.readString(kMapSection, QStringLiteral("CoordType"), s.CoordType);
+    s.UseCache = ReadBool(AIni, "UseCache", s.UseCache);
+    s.MapSource = ReadInt(AIni, "MapSource", s.MapSource);
+    s.LastCenterLat = ReadFloat(AIni, "LastCenterLat", s.LastCenterLat, -90, 90);
+    s.LastCenterLon = ReadFloat(AIni, "LastCenterLon", s.LastCenterLon, -180, 180);
+    s.LastZoom = ReadIntIn(AIni, "LastZoom", s.LastZoom, std::numeric_limits<int>::min(), 22);
+    s.CacheMode = ReadIntIn(AIni, "CacheMode", s.CacheMode, cmCacheThenInternet, cmInternetOnly);
+    s.MemCacheMB = ReadIntIn(AIni, "MemCacheMB", s.MemCacheMB, 1, 65536);
+    s.DiskCacheMB = ReadIntIn(AIni, "DiskCacheMB", s.DiskCacheMB, 1, 16 * 1024 * 1024);
+    s.CoordSystemIndex = ReadInt(AIni, "CoordSystemIndex", s.CoordSystemIndex);
+    s.ShowUserObjects = ReadBool(AIni, "ShowUserObjects", s.ShowUserObjects);
+    return s;
+}
+
+void TMapSettings::Write(IniFile &AIni) const
+{
+    AIni.writeString(kMapSection, QStringLiteral("CoordFormat"), CoordFormat);
+    AIni.writeString(kMapSection, QStringLiteral("CoordType"), CoordType);
+    AIni.writeBool(kMapSection, QStringLiteral("UseCache"), UseCache);
+    AIni.writeInteger(kMapSection, QStringLiteral("MapSource"), MapSource);
+    AIni.writeFloat(kMapSection, QStringLiteral("LastCenterLat"), LastCenterLat);
+    AIni.writeFloat(kMapSection, QStringLiteral("LastCenterLon"), LastCenterLon);
+    AIni.writeInteger(kMapSection, QStringLiteral("LastZoom"), LastZoom);
+    AIni.writeInteger(kMapSection, QStringLiteral("CacheMode"), CacheMode);
+    AIni.writeInteger(kMapSection, QStringLiteral("MemCacheMB"), MemCacheMB);
+    AIni.writeInteger(kMapSection, QStringLiteral("DiskCacheMB"), DiskCacheMB);
+    AIni.writeInteger(kMapSection, QStringLiteral("CoordSystemIndex"), CoordSystemIndex);
+    AIni.writeBool(kMapSection, QStringLiteral("ShowUserObjects"), ShowUserObjects);
+}
+
+// ---------------------------------------------------------------- the window
+
+Tmaps::Tmaps(QWidget *AOwner, QGeoPositionInfoSource *ALocationSensor)
+    : QWidget(AOwner)
+{
+    FormCreate(ALocationSensor);
+}
+
+Tmaps::~Tmaps()
+{
+    FormDestroy();
+}
+
+qint64 Tmaps::Now() const
+{
+    return FClock ? FClock() : MonotonicMs();
+}
+
+void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
+{
+    // 1. size, caption, background
+    setWindowTitle(QStringLiteral("Карта"));
+    resize(400, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    FFormClosing = false;
+    FResults = std::make_unique<TPostTarget>(this);
+
+    // 2. location sensor
+    FLocationSensor = ALocationSensor ? ALocationSensor : QGeoPositionInfoSource::createDefaultSource(this);
+    if (FLocationSensor) {
+        FLocationSensor->setParent(this);
+        connect(FLocationSensor, &QGeoPositionInfoSource::positionUpdated, this,
+                [this](const QGeoPositionInfo &info) { LocationSensor1LocationChanged(info); });
+        StartLocationSensor();
+    }
+
+    // 3. settings
+    FSettingsFile = AppPaths::documentsFile(AppInfo::SettingsFileName());
+    LoadSettings();
+
+    // 4. elevation reader
+    const QString demDir = AppPaths::documentsDir() + QStringLiteral("/") + AppInfo::FolderName() + QStringLiteral("/DEM");
+    FBackground = std::make_shared<TMapBackground>();
+    FBackground->Reader = std::make_shared<TDEMReader>(demDir);
+    FBackground->Reader->SetDEMSource(dsLocalThenOnline);
+    FBackground->Reader->SetOnlineProvider(odpOpenElevation);
+    FBackground->Reader->LoadDirectory(demDir);
+    const QStringList refused = FBackground->Reader->RefusedFiles();
+    if (!refused.isEmpty())
+        Dialogs::error(this, QStringLiteral("Файлы высот не загружены (файл повреждён или не того размера): %1")
+                                 .arg(refused.join(QStringLiteral(", "))));
+
+    // 6. controls, events, settings applied
+    CreateControls();
+    FMapControl->OnCenterChanged = [this](const TGeoPoint &) { UpdateCoordLabel(); };
+    FMapControl->OnZoomChanged = [this](int) { UpdateCoordLabel(); };
+    FMapControl->OnShowContextMenu = [this](const TGeoPoint &p) { MapShowContextMenu(p); };
+    // Nothing of the map is on screen before the window is shown: the view has no size until
+    // then (its first resize comes with the showing), so placing the centre and the zoom here
+    // and again for the autosave loads no tiles that would never be seen.
+    FMapControl->Viewport()->Resize(0, 0);
+    ApplySettings();
+    if (FEarlyFix) {
+        const std::unique_ptr<QGeoPositionInfo> fix = std::move(FEarlyFix);
+        LocationSensor1LocationChanged(*fix);
+    }
+
+    // 7. status line refresh
+    FUpdateTimer = new QTimer(this);
+    FUpdateTimer->setInterval(200);
+    connect(FUpdateTimer, &QTimer::timeout, this, &Tmaps::UpdateCoordLabel);
+    FUpdateTimer->start();
+    FCurrentElevation = 0;
+    FCurrentZone = 0;
+    FIsElevRequestPending = false;
+
+    // 8. user objects
+    const QString folder = AppPaths::documentsDir() + QStringLiteral("/") + AppInfo::FolderName();
+    QDir().mkpath(folder);
+    FUserObjectsFile = folder + QStringLiteral("/user_objects.json");
+    if (FShowUserObjects)
+        LoadUserObjects();
+
+    // 9. what the last close left behind, where it is newer than the window's own files
+    ImportAutosave();
+
+    // 10. the one map window
+    GMaps = this;
+}
+
+void Tmaps::FormDestroy()
+{
+    FFormClosing = true;
+    if (FBackground) {
+        // requests still running find the flag and hand nothing back; they keep the reader
+        // alive until they return, the window does not wait for them
+        FBackground->Closing = true;
+        FBackground->Reader->CancelRequests();
+        FBackground.reset();
+    }
+    if (FResults)
+        FResults->Drop();
+    if (FUpdateTimer)
+        FUpdateTimer->stop();
+    if (FLocationSensor)
+        FLocationSensor->stopUpdates();
+    // the dialogs opened over the map are its children: freed with it, their results dropped
+    FContextMenu.reset();
+    if (FShowUserObjects)
+        SaveUserObjects();
+    SaveSettings();
+    if (GMaps == this)
+        GMaps = nullptr;
+    ExportAllDataToJson(AutosaveFileName());
+}
+
+void Tmaps::CreateControls()
+{
+    FMapControl = new TMapControl(this);
+    FMapControl->setGeometry(rect());
+
+    FCrosshairCircle = new TCrosshair(this);
+
+    FBtnZoomIn = MakeButton(this, QStringLiteral("+"), "FBtnZoomIn");
+    FBtnZoomOut = MakeButton(this, QStringLiteral("-"), "FBtnZoomOut");
+    FBtnCenter = MakeButton(this, QStringLiteral("C"), "FBtnCenter");
+    FBtnObjects = MakeButton(this, QStringLiteral("📦"), "FBtnObjects");
+    connect(FBtnZoomIn, &QToolButton::clicked, this, &Tmaps::BtnZoomInClick);
+    connect(FBtnZoomOut, &QToolButton::clicked, this, &Tmaps::BtnZoomOutClick);
+    connect(FBtnCenter, &QToolButton::clicked, this, &Tmaps::BtnCenterClick);
+    connect(FBtnObjects, &QToolButton::clicked, this, &Tmaps::BtnObjectsClick);
+
+    FStatusBar = new TStatusBar(this);
+    FLblCoord = new QLabel(FStatusBar);
+    FLblCoord->setObjectName(QStringLiteral("FLblCoord"));
+    FLblCoord->setAlignment(Qt::AlignCenter);
+    FLblCoord->setWordWrap(true);
+    FLblCoord->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FLblCoord->setStyleSheet(QStringLiteral("QLabel { color: #000000; background: transparent; font-size: 13px; }"));
+    FLblCoord->setText(QStringLiteral("Координаты: -- | Зум: -- | Высота: --"));
+    LayoutButtons();
+}
+
+void Tmaps::LayoutButtons()
+{
+    const int w = width(), h = height();
+    if (FMapControl)
+        FMapControl->setGeometry(0, 0, w, h);
+    if (FBtnZoomIn) {
+        FBtnZoomIn->move(w - 52, h - 208);
+        FBtnZoomOut->move(w - 52, h - 156);
+        FBtnCenter->move(w - 52, h - 104);
+        FBtnObjects->move(8, h - 104);
+        for (QWidget *b : {static_cast<QWidget *>(FBtnZoomIn), static_cast<QWidget *>(FBtnZoomOut),
+                           static_cast<QWidget *>(FBtnCenter), static_cast<QWidget *>(FBtnObjects)})
+            b->raise();
+    }
+    if (FStatusBar) {
+        // 40 high, taller when the line wraps on a narrow window
+        const int textHeight = FLblCoord->heightForWidth(w - 8);
+        const int barHeight = std::max(40, textHeight + 8);
+        FStatusBar->setGeometry(0, 0, w, barHeight);
+        FLblCoord->setGeometry(4, 0, w - 8, barHeight);
+        FStatusBar->raise();
+    }
+    if (FCrosshairCircle) {
+        FCrosshairCircle->move((w - 12) / 2, (h - 12) / 2);
+        FCrosshairCircle->raise();
+    }
+}
+
+void Tmaps::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    LayoutButtons();
+}
+
+void Tmaps::closeEvent(QCloseEvent *AEvent)
+{
+    // the long-tap menu goes with the map; the dialogs opened over it close themselves when it
+    // hides, without asking, whether it is then freed or, kept by the application, only hidden
+    FContextMenu.reset();
+    QWidget::closeEvent(AEvent);
+}
+
+// ---------------------------------------------------------------- settings file
+
+void Tmaps::LoadSettings()
+{
+    IniFile ini;
+    ini.load(FSettingsFile);   // a missing or unreadable file leaves the defaults
+    const TMapSettings s = TMapSettings::Read(ini);
+    FCoordFormat = s.CoordFormat;
+    FCoordType = s.CoordType;
+    FUseCache = s.UseCache;
+    FMapSource = TMapSourceType(s.MapSource);
+    FLastCenterLat = s.LastCenterLat;
+    FLastCenterLon = s.LastCenterLon;
+    FLastZoom = s.LastZoom;
+    FCacheMode = TCacheMode(s.CacheMode);
+    FMemCacheMB = s.MemCacheMB;
+    FDiskCacheMB = s.DiskCacheMB;
+    FCoordSystemIndex = s.CoordSystemIndex;
+    FShowUserObjects = s.ShowUserObjects;
+}
+
+void Tmaps::SaveSettings()
+{
+    IniFile ini;
+    if (!ini.load(FSettingsFile))
+        backupAside(FSettingsFile, QStringLiteral("bad"));   // kept before it is replaced
+    TMapSettings s;
+    s.CoordFormat = FCoordFormat;
+    s.CoordType = FCoordType;
+    s.UseCache = FUseCache;
+    s.MapSource = int(FMapSource);
+    const TGeoPoint c = FMapControl->Center();
+    s.LastCenterLat = c.Lat;
+    s.LastCenterLon = c.Lon;
+    s.LastZoom = FMapControl->Zoom();
+    s.CacheMode = int(FCacheMode);
+    s.MemCacheMB = FMemCacheMB;
+    s.DiskCacheMB = FDiskCacheMB;
+    s.CoordSystemIndex = FCoordSystemIndex;
+    s.ShowUserObjects = FShowUserObjects;
+    s.Write(ini);
+    ini.saveAs(FSettingsFile);
+}
+
+void Tmaps::ApplySettings()
+{
+    const auto &table = MapSourceTable();
+    const auto it = table.constFind(FMapSource);
+    const TMapSource source = it != table.constEnd() ? *it : table.value(mstOSMStandard);
+    const TMapSource current = FMapControl->MapSource();
+    // the same source again would only drop the pictures of the view and load them anew
+    if (source.SourceType != current.SourceType || source.URLTemplate != current.URLTemplate)
+        FMapControl->SetMapSource(source);
+    FMapControl->SetCacheMode(FCacheMode);
+    FMapControl->SetCacheLimits(FMemCacheMB, FDiskCacheMB);
+    if (FLastCenterLat != 0 || FLastCenterLon != 0)
+        FMapControl->SetCenter(TGeoPoint{FLastCenterLat, FLastCenterLon});
+    if (FLastZoom > 0)
+        FMapControl->SetZoom(FLastZoom);
+}
+
+void Tmaps::ReloadSettings()
+{
+    LoadSettings();
+    ApplySettings();
+    UpdateCoordLabel();
+}
+
+// ---------------------------------------------------------------- status line
+
+QString Tmaps::SystemName(int ASystemIndex)
+{
+    if (ASystemIndex < 0 || ASystemIndex > 6)
+        return {};
+    return QString::fromUtf8(kSystemNames[ASystemIndex]);
+}
+
+TDisplayCoord Tmaps::ConvertForDisplay(int ASystemIndex, double ALat, double ALon)
+{
+    TDisplayCoord r{ALat, ALon};
+    switch (ASystemIndex) {
+    case 1: case 2: case 5: {
+        static const TCoordSystem wgs = CreateWGS84System();
+        static const TCoordSystem sk42 = CreateSK42GeoSystem();
+        static const TCoordSystem sk63 = CreateSK63GeoSystem();
+        static const TCoordSystem pz90 = CreatePZ90System();
+        const TCoordSystem &dst = ASystemIndex == 1 ? sk42 : ASystemIndex == 2 ? sk63 : pz90;
+        const TGeoCoord g = ConvertGeo(wgs, dst, ALat, ALon, 0);
+        r.A = g.Lat;
+        r.B = g.Lon;
+        break;
+    }
+    case 3: case 4: {
+        const TPlaneCoord p = ASystemIndex == 3 ? WGS84ToSK42Plane(ALat, ALon) : WGS84ToSK63Plane(ALat, ALon);
+        r.A = p.X;
+        r.B = p.Y;
+        r.Plane = true;
+        r.Zone = p.Zone;
+        break;
+    }
+    case 6: {
+        const TUtmCoord u = WGS84ToUTM(ALat, ALon);
+        if (u.Zone > 0) {   // beyond UTM's latitudes the point stays in degrees
+            r.A = u.Northing;
+            r.B = u.Easting;
+            r.Plane = true;
+            r.Zone = u.Zone;
+            r.North = u.North;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return r;
+}
+
+QString Tmaps::CoordinateText(const TDisplayCoord &ACoord, const QString &AFormat, const QString &AType)
+{
+    if (ACoord.Plane)
+        return Numbers::fmt("X: %.0f м, Y: %.0f м", ACoord.A, ACoord.B);
+    const double a = std::fabs(ACoord.A), b = std::fabs(ACoord.B);
+    QString text;
+    if (AFormat == QLatin1String("DM")) {
+        text = Numbers::fmt("%d° %2.3f′ N, %d° %2.3f′ E", int(std::trunc(a)), (a - std::trunc(a)) * 60,
+                            int(std::trunc(b)), (b - std::trunc(b)) * 60);
+    } else if (AFormat == QLatin1String("DMS")) {
+        const auto dms = [](double v) {
+            const double minutes = (v - std::trunc(v)) * 60;
+            return Numbers::fmt("%d°%d'%.2f", int(std::trunc(v)), int(std::trunc(minutes)),
+                                (minutes - std::trunc(minutes)) * 60) + QLatin1Char('"');
+        };
+        text = dms(a) + QStringLiteral(" N, ") + dms(b) + QStringLiteral(" E");
+    } else {
+        text = Numbers::fmt("%.6f, %.6f", ACoord.A, ACoord.B);
+    }
+    if (AType == QLatin1String("Polar"))
+        text += QStringLiteral(" (полярные)");
+    else if (AType == QLatin1String("Rectangular"))
+        text += QStringLiteral(" (прямоугольные)");
+    return text;
+}
+
+QString Tmaps::SystemText(int ASystemIndex, const TDisplayCoord &ACoord)
+{
+    const QString name = SystemName(ASystemIndex);
+    if (name.isEmpty())
+        return {};
+    QString text = QStringLiteral(" [") + name + QLatin1Char(']');
+    if ((ASystemIndex == 3 || ASystemIndex == 4) && ACoord.Zone > 0)
+        text += QStringLiteral(" (зона %1)").arg(ACoord.Zone);
+    else if (ASystemIndex == 6 && ACoord.Zone > 0)
+        text += QStringLiteral(" (зона %1%2)").arg(ACoord.Zone).arg(ACoord.North ? QLatin1Char('N') : QLatin1Char('S'));
+    return text;
+}
+
+void Tmaps::UpdateCoordLabel()
+{
+    if (FFormClosing || !FMapControl)
+        return;
+    const TGeoPoint c = FMapControl->Center();
+    const TDisplayCoord coord = ConvertForDisplay(FCoordSystemIndex, c.Lat, c.Lon);
+    if (FCoordSystemIndex == 3 || FCoordSystemIndex == 4)
+        FCurrentZone = coord.Zone;
+
+    // The elevation belongs to the centre it was asked for: asked again once the centre has
+    // stayed put for a moment after a move, and after a pause when no value came.
+    const qint64 now = Now();
+    if (c.Lat != FSeenCenter.Lat || c.Lon != FSeenCenter.Lon) {
+        FSeenCenter = c;
+        FSeenSince = now;
+    }
+    const bool here = FHasElevationCenter && FElevationCenter.Lat == c.Lat && FElevationCenter.Lon == c.Lon;
+    QString elevation;
+    if (FIsElevRequestPending)
+        elevation = QStringLiteral("…");
+    else if (here && FCurrentElevation != 0)
+        elevation = Numbers::fmt("%.0f м", FCurrentElevation);
+    else
+        elevation = QStringLiteral("—");
+
+    FLblCoord->setText(Numbers::fmt("Координаты: %s%s | Зум: %d | Высота: %s",
+                                    CoordinateText(coord, FCoordFormat, FCoordType),
+                                    SystemText(FCoordSystemIndex, coord), FMapControl->Zoom(), elevation));
+    if (FStatusBar && FLblCoord->heightForWidth(width() - 8) + 8 != FStatusBar->height())
+        LayoutButtons();
+
+    if (!FIsElevRequestPending && now - FSeenSince >= kElevationSettleMs) {
+        if (!here || (FCurrentElevation == 0 && now - FElevationAnsweredAt >= kElevationRetryMs))
+            UpdateElevation();
+    }
+}
+
+// ---------------------------------------------------------------- elevation
+
+void Tmaps::UpdateElevation()
+{
+    if (FIsElevRequestPending || FFormClosing || !FBackground)
+        return;
+    const TGeoPoint centre = FMapControl->Center();
+    ++FElevationRequests;
+    // the loaded SRTM tiles first, on this thread: they answer at once
+    const double local = FBackground->Reader->GetElevation(centre);
+    if (std::isfinite(local)) {
+        ElevationArrived(centre, local);
+        return;
+    }
+    FIsElevRequestPending = true;
+    const std::shared_ptr<TMapBackground> background = FBackground;
+    const TPostTarget results = *FResults;
+    Tmaps *window = this;   // reached only through results, which drops the call once it is gone
+    QThreadPool::globalInstance()->start([background, results, centre, window] {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        if (!background->Closing)
+            value = background->Reader->GetElevationOnline(centre);
+        if (!background->Closing)
+            postTo(results, [window, centre, value] { window->ElevationArrived(centre, value); });
+    });
+    UpdateCoordLabel();
+}
+
+void Tmaps::ElevationArrived(const TGeoPoint &APoint, double AElevation)
+{
+    if (FFormClosing)
+        return;
+    FIsElevRequestPending = false;
+    FElevationCenter = APoint;
+    FHasElevationCenter = true;
+    FElevationAnsweredAt = Now();
+    FCurrentElevation = std::isfinite(AElevation) ? AElevation : 0;
+    UpdateCoordLabel();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void Tmaps::BtnZoomInClick()
+{
+    FMapControl->ZoomIn();
+}
+
+void Tmaps::BtnZoomOutClick()
+{
+    FMapControl->ZoomOut();
+}
+
+void Tmaps::BtnCenterClick()
+{
+    if (FGPSLocation.Lat == 0 && FGPSLocation.Lon == 0) {
+        Dialogs::message(this, QStringLiteral("GPS координаты ещё не получены. Проверьте разрешения и включите геолокацию."));
+        return;
+    }
+    FMapControl->SetCenter(FGPSLocation);
+    if (FMapControl->Zoom() < 15)
+        FMapControl->SetZoom(15);
+}
+
+void Tmaps::BtnObjectsClick()
+{
+    Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+}
+
+// ---------------------------------------------------------------- position
+
+void Tmaps::StartLocationSensor()
+{
+    if (FLocationSensor)
+        FLocationSensor->startUpdates();
+}
+
+void Tmaps::LocationSensor1LocationChanged(const QGeoPositionInfo &AInfo)
+{
+    if (FFormClosing || !AInfo.isValid() || !AInfo.coordinate().isValid())
+        return;
+    const QGeoCoordinate c = AInfo.coordinate();
+    FGPSLocation = TGeoPoint{c.latitude(), c.longitude()};
+    if (!FMapControl) {
+        // a source may answer as soon as it starts, before the map exists: shown once it does
+        FEarlyFix = std::make_unique<QGeoPositionInfo>(AInfo);
+        return;
+    }
+    const bool hasAltitude = c.type() == QGeoCoordinate::Coordinate3D && std::isfinite(c.altitude());
+    const double speed = AInfo.hasAttribute(QGeoPositionInfo::GroundSpeed) ? AInfo.attribute(QGeoPositionInfo::GroundSpeed) : 0;
+    TTrackPoint point = TTrackPoint::Create(FGPSLocation, hasAltitude ? c.altitude() : 0, speed,
+                                            AInfo.timestamp().isValid() ? AInfo.timestamp().toLocalTime()
+                                                                       : QDateTime::currentDateTime());
+    point.HasElevation = hasAltitude;
+    point.HasSpeed = AInfo.hasAttribute(QGeoPositionInfo::GroundSpeed);
+    if (AInfo.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
+        point.Accuracy = AInfo.attribute(QGeoPositionInfo::HorizontalAccuracy);
+    FMapControl->GPSLocationChanged(point);   // the position mark, and the track while one is recorded
+    UpdateCoordLabel();
+}
+
+// ---------------------------------------------------------------- user objects
+
+void Tmaps::LoadUserObjects()
+{
+    if (!QFileInfo::exists(FUserObjectsFile))
+        return;
+    try {
+        FMapControl->UserLayer()->ImportFromJsonFile(FUserObjectsFile);
+    } catch (const EAppError &e) {
+        FMapControl->UserLayer()->Clear();
+        // the file is kept before the next save replaces it
+        const QString kept = backupAside(FUserObjectsFile, QStringLiteral("bad"));
+        QString text = QStringLiteral("Ошибка загрузки объектов: ") + e.Message();
+        if (!kept.isEmpty())
+            text += QStringLiteral("\r\nФайл сохранён как «%1».").arg(QFileInfo(kept).fileName());
+        Dialogs::error(this, text);
+    }
+}
+
+void Tmaps::SaveUserObjects()
+{
+    try {
+        FMapControl->UserLayer()->ExportToJsonFile(FUserObjectsFile);
+    } catch (const EAppError &e) {
+        Dialogs::error(FFormClosing ? nullptr : this, QStringLiteral("Ошибка сохранения объектов: ") + e.Message());
+    }
+}
+
+QList<TUserPolygon *> Tmaps::GetPolygonObjects() const
+{
+    QList<TUserPolygon *> list;
+    for (const auto &o : FMapControl->UserLayer()->GetObjects())
+        if (auto *p = dynamic_cast<TUserPolygon *>(o.get()))
+            list.append(p);
+    return list;
+}
+
+bool Tmaps::HasObject(const TUserObject *AObject) const
+{
+    if (!AObject)
+        return false;
+    for (const auto &o : FMapControl->UserLayer()->GetObjects())
+        if (o.get() == AObject)
+            return true;
+    return false;
+}
+
+void Tmaps::AddPolygonObject(TUserPolygon *APolygon)
+{
+    if (!APolygon)
+        return;
+    if (!HasObject(APolygon))
+        FMapControl->UserLayer()->Add(std::unique_ptr<TUserObject>(APolygon));
+    FMapControl->update();
+    SaveUserObjects();
+}
+
+void Tmaps::RemovePolygonObject(TUserPolygon *APolygon)
+{
+    if (!HasObject(APolygon))
+        return;
+    FMapControl->UserLayer()->Remove(APolygon);
+    FMapControl->update();
+    SaveUserObjects();
+}
+
+void Tmaps::ShowDatabasePoints()
+{
+    TUserObjectManager *layer = FMapControl->UserLayer();
+    QList<TUserObject *> overlay;
+    for (const auto &o : layer->GetObjects())
+        if (o->Name().startsWith(QLatin1String("DB:")))
+            overlay.append(o.get());
+    for (TUserObject *o : overlay)
+        layer->Remove(o);
+
+    struct TLook { TAlphaColor Color; int Icon; };
+    static const TLook looks[] = {{0xFFFF0000u, 1}, {0xFF0000FFu, 0}, {0xFF008000u, 3}, {0xFFFFA500u, 5}};
+    for (const TPointRecord &p : TPointsManager::GetInstance().GetAllPoints()) {
+        if (p.Zone <= 0)
+            continue;
+        const TGeoCoord g = SK42PlaneToWGS84(p.X, p.Y, p.Zone);
+        auto point = std::make_unique<TUserPoint>();
+        point->SetName(QStringLiteral("DB: ") + p.Name);
+        point->SetPoint(TGeoPoint{g.Lat, g.Lon});
+        const TLook &look = looks[std::clamp(int(p.PointType), 0, 3)];
+        point->SetColor(look.Color);
+        point->SetIcon(look.Icon);
+        point->SetVisible(true);
+        point->SetCreateTime(QDateTime::currentDateTime());
+        layer->Add(std::move(point));
+    }
+    FMapControl->update();
+}
+
+// ---------------------------------------------------------------- full data
+
+bool Tmaps::ExportAllDataToJson(const QString &AFileName, QString *error)
+{
+    IniFile ini;
+    ini.load(FSettingsFile);
+    TMapSettings s = TMapSettings::Read(ini);
+    const TGeoPoint c = FMapControl->Center();
+    if (!ini.valueExists(kMapSection, QStringLiteral("LastCenterLat")))
+        s.LastCenterLat = c.Lat;
+    if (!ini.valueExists(kMapSection, QStringLiteral("LastCenterLon")))
+        s.LastCenterLon = c.Lon;
+    if (!ini.valueExists(kMapSection, QStringLiteral("LastZoom")))
+        s.LastZoom = FMapControl->Zoom();
+
+    OJson root = OJson::object();
+    OJson settings = OJson::object();
+    settings["MapSource"] = s.MapSource;
+    settings["CacheMode"] = s.CacheMode;
+    settings["MemCacheMB"] = s.MemCacheMB;
+    settings["DiskCacheMB"] = s.DiskCacheMB;
+    settings["UseCache"] = s.UseCache;
+    settings["CoordFormat"] = JsonFile::toStd(s.CoordFormat);
+    settings["CoordSystemIndex"] = s.CoordSystemIndex;
+    settings["LastCenterLat"] = s.LastCenterLat;
+    settings["LastCenterLon"] = s.LastCenterLon;
+    settings["LastZoom"] = s.LastZoom;
+    settings["ShowUserObjects"] = s.ShowUserObjects;
+    root["MapSettings"] = std::move(settings);
+
+    OJson points = OJson::array();
+    for (const TPointRecord &p : TPointsManager::GetInstance().GetAllPoints()) {
+        OJson o = OJson::object();
+        o["ID"] = p.ID;
+        o["PointType"] = int(p.PointType);
+        o["Name"] = JsonFile::toStd(p.Name);
+        o["X"] = p.X;
+        o["Y"] = p.Y;
+        o["Height"] = p.Height;
+        o["Zone"] = p.Zone;
+        points.push_back(std::move(o));
+    }
+    root["PointsDB"] = std::move(points);
+    root["UserObjects"] = FMapControl->UserLayer()->ToJsonArray();
+    return JsonFile::write(AFileName, root, 4, true, error);
+}
+
+namespace {
+// Writes the eleven carried values into [Map] of the settings file (CoordType untouched).
+bool WriteImportedSettings(const QString &AFileName, const OJson &ASettings, QString *error)
+{
+    IniFile ini;
+    if (!ini.load(AFileName))
+        backupAside(AFileName, QStringLiteral("bad"));
+    for (const TSettingsKey &k : kFullDataSettings) {
+        const QString key = QLatin1String(k.Name);
+        const OJson &v = ASettings[k.Name];
+        switch (k.Kind) {
+        case vkInt: ini.writeInteger(kMapSection, key, v.get<int>()); break;
+        case vkNumber: ini.writeFloat(kMapSection, key, v.get<double>()); break;
+        case vkBool: ini.writeBool(kMapSection, key, v.get<bool>()); break;
+        case vkString: ini.writeString(kMapSection, key, JsonFile::fromStd(v.get<std::string>())); break;
+        }
+    }
+    return ini.saveAs(AFileName, error);
+}
+}
+
+bool Tmaps::ImportAllDataFromJson(const QString &AFileName, QString *error)
+{
+    TFullMapData data;
+    QString reason;
+    if (!ReadFullData(AFileName, true, data, reason)) {
+        if (error)
+            *error = QStringLiteral("Файл «%1» не восстановлен: %2.").arg(QFileInfo(AFileName).fileName(), reason);
+        return false;
+    }
+    QString writeError;
+    if (!WriteImportedSettings(FSettingsFile, data.Settings, &writeError)) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать настройки карты: %1").arg(writeError);
+        return false;
+    }
+    ReloadSettings();
+    TPointsManager &db = TPointsManager::GetInstance();
+    db.ClearPoints();
+    for (const TPointRecord &p : data.Points)
+        db.RestorePoint(p);
+    TUserObjectManager *layer = FMapControl->UserLayer();
+    layer->Clear();
+    for (auto &o : data.Objects)
+        layer->Add(std::move(o));
+    FMapControl->update();
+    SaveUserObjects();
+    return true;
+}
+
+void Tmaps::ImportAutosave()
+{
+    const QString file = AutosaveFileName();
+    if (!QFileInfo::exists(file))
+        return;
+    TFullMapData data;
+    QString reason;
+    if (!ReadFullData(file, false, data, reason)) {
+        const QString kept = backupAside(file, QStringLiteral("bad"));
+        QString text = QStringLiteral("Автосохранение «%1» не прочитано: %2.\r\nКарта открыта с данными из своих файлов.")
+                           .arg(QFileInfo(file).fileName(), reason);
+        if (!kept.isEmpty())
+            text += QStringLiteral("\r\nФайл сохранён как «%1».").arg(QFileInfo(kept).fileName());
+        Dialogs::error(this, text);
+        return;
+    }
+    // each member only over an own file that is missing or older: never back to older data
+    // (After a normal close the autosave is the newest file and holds what the others hold:
+    // nothing is rewritten then.)
+    const QDateTime saved = ModifiedAt(file);
+    if (data.HasSettings && AutosaveIsNewer(saved, FSettingsFile) && !SameSettings(data.Settings, FSettingsFile)) {
+        if (WriteImportedSettings(FSettingsFile, data.Settings, nullptr)) {
+            LoadSettings();
+            ApplySettings();
+        }
+    }
+    TPointsManager &db = TPointsManager::GetInstance();
+    if (data.HasPoints && AutosaveIsNewer(saved, db.FileName()) && !SamePoints(data.Points, db.GetAllPoints())) {
+        db.ClearPoints();
+        for (const TPointRecord &p : data.Points)
+            db.RestorePoint(p);
+    }
+    if (data.HasObjects && AutosaveIsNewer(saved, FUserObjectsFile)
+        && data.ObjectsJson != FMapControl->UserLayer()->ToJsonArray()) {
+        TUserObjectManager *layer = FMapControl->UserLayer();
+        layer->Clear();
+        for (auto &o : data.Objects)
+            layer->Add(std::move(o));
+        FMapControl->update();
+    }
+}
+
+// ---------------------------------------------------------------- long tap and its dialogs
+
+void Tmaps::TrackDialog(QWidget *ADialog)
+{
+    FDialogs.removeAll(nullptr);
+    FDialogs.append(ADialog);
+}
+
+QList<QWidget *> Tmaps::OpenDialogs() const
+{
+    QList<QWidget *> list;
+    for (const QPointer<QWidget> &d : FDialogs)
+        if (d)
+            list.append(d.data());
+    return list;
+}
+
+void Tmaps::MapShowContextMenu(const TGeoPoint &APoint)
+{
+    if (FFormClosing)
+        return;
+    FContextMenu = std::make_unique<TMapContextMenu>(APoint, this);
+    FContextMenu->OnMenuItemClick = [this](TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APt) {
+        ContextMenuItemClick(ASender, AItem, APt);
+    };
+    FContextMenu->ShowAtTouchPoint();
+}
+
+void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, const TGeoPoint &APoint)
+{
+    if (FFormClosing)
+        return;
+    // An object made by a dialog reaches the layer only while this window is open.
+    QPointer<Tmaps> self(this);
+    const auto addObject = [self](std::unique_ptr<TUserObject> AObject) {
+        if (!self || self->FFormClosing || !AObject)
+            return;
+        self->FMapControl->UserLayer()->Add(std::move(AObject));
+        self->FMapControl->update();
+        self->SaveUserObjects();
+    };
+    switch (AItem) {
+    case cmAddWaypoint: {
+        auto *form = new TFormAddWaypoint(this);
+        form->SetLocation(APoint);
+        form->OnClose = [addObject](TFormAddWaypoint *f) {
+            if (f->ModalResult() != mrOk)
+                return;
+            auto point = std::make_unique<TUserPoint>();
+            point->SetPoint(f->GetLocation());
+            point->SetName(f->PointName());
+            point->SetDescription(f->Description());
+            point->SetColor(f->SelectedColor());
+            point->SetIcon(f->SelectedIcon());
+            point->SetCreateTime(QDateTime::currentDateTime());
+            point->SetVisible(true);
+            addObject(std::move(point));
+        };
+        TrackDialog(form);
+        form->show();
+        break;
+    }
+    case cmDrawShape: {
+        auto *form = new TFormShape(this);
+        form->SetCenter(APoint);
+        form->OnClose = [addObject](TFormShape *f) {
+            if (f->ModalResult() != mrOk)
+                return;
+            auto polygon = std::make_unique<TUserPolygon>();
+            polygon->SetName(f->ShapeName());
+            polygon->SetColor(f->SelectedColor());
+            polygon->SetPoints(f->GenerateShapePoints());
+            polygon->SetClosed(true);
+            polygon->SetVisible(true);
+            polygon->SetCreateTime(QDateTime::currentDateTime());
+            addObject(std::move(polygon));
+        };
+        TrackDialog(form);
+        form->show();
+        break;
+    }
+    case cmDrawSpecial: {
+        auto *form = new TFormSpecial(this);
+        form->SetBasePoint(APoint);
+        form->OnClose = [addObject](TFormSpecial *f) {
+            if (f->ModalResult() == mrOk)
+                addObject(f->CreateObject());
+        };
+        TrackDialog(form);
+        form->show();
+        break;
+    }
+    case cmLocationInfo:
+    case cmAstronomy:
+    case cmManageObjects:
+        Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+        break;
+    case cmCancel:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- the one map window
+
+Tmaps *maps()
+{
+    return GMaps;
+}
+
+Tmaps *EnsureMaps()
+{
+    if (GMaps)
+        return GMaps;
+    auto *window = new Tmaps();
+    window->FKeptByApplication = true;
+    window->setProperty(kKeptOnCloseProperty, true);
+    // hidden when closed, freed (and its files written) when the application ends
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+    return window;
+}

@@ -1,0 +1,209 @@
+#pragma once
+// The map window: the map over the whole window with a crosshair at its centre, four buttons
+// ("+", "-", "C", "📦") and a status line with the centre in the chosen coordinate system, the zoom
+// and the terrain elevation under the crosshair. It owns the [Map] section of "map_settings.ini",
+// keeps the user objects in "Kelvora/user_objects.json", writes and reads the full-data JSON
+// ("Kelvora_autosave.json" at close and open), shows the points database on the map and lends the
+// assessment window a small polygon API. At most one map window exists; others reach it through
+// `maps()`.
+#include "PostTo.h"
+#include "uMapContextMenu.h"
+#include "uMapControl.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class IniFile;
+class QGeoPositionInfo;
+class QGeoPositionInfoSource;
+class QLabel;
+class QTimer;
+class QToolButton;
+class TDEMReader;
+
+// The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
+// read as their kind, or lie outside what they can mean, read as the default.
+struct TMapSettings
+{
+    QString CoordFormat = QStringLiteral("DD");          // "DD", "DM", "DMS"; others show as "DD"
+    QString CoordType = QStringLiteral("Geographic");    // "Polar", "Rectangular" add a suffix
+    bool UseCache = true;
+    int MapSource = 0;            // TMapSourceType ordinal; one missing from the table shows OSM
+    double LastCenterLat = 55.7558;
+    double LastCenterLon = 37.6176;
+    int LastZoom = 10;            // ≤ 0: the map keeps its own zoom
+    int CacheMode = 0;            // TCacheMode ordinal
+    int MemCacheMB = 64;
+    int DiskCacheMB = 512;
+    int CoordSystemIndex = 0;     // 0 … 6; any other shows WGS84 without a system name
+    bool ShowUserObjects = true;
+
+    static TMapSettings Read(const IniFile &AIni);
+    // Writes the twelve keys into [Map], leaving every other key and section as it was.
+    void Write(IniFile &AIni) const;
+};
+
+// What the status line shows of one point in one coordinate system.
+struct TDisplayCoord
+{
+    double A = 0;          // latitude or X (northing), by system
+    double B = 0;          // longitude or Y (easting)
+    bool Plane = false;    // metres (systems 3, 4 and 6) rather than degrees
+    int Zone = 0;          // zone of systems 3, 4 and 6 (0: none)
+    bool North = true;     // hemisphere of a UTM zone
+};
+
+// Elevation requests of a window and the reader they use. The window and every request running
+// in the background hold it together, so neither outlives what it uses; the window sets Closing
+// and lets go of it when it closes, without waiting for a request.
+struct TMapBackground
+{
+    std::shared_ptr<TDEMReader> Reader;
+    std::atomic<bool> Closing{false};
+};
+
+class Tmaps : public QWidget
+{
+    Q_OBJECT
+public:
+    // ALocationSensor: the source of positions (taken over); null means the system's default
+    // source, when there is one.
+    explicit Tmaps(QWidget *AOwner = nullptr, QGeoPositionInfoSource *ALocationSensor = nullptr);
+    ~Tmaps() override;
+
+    // Reads the settings file again, applies it (source, cache, centre, zoom) and redraws the status line.
+    void ReloadSettings();
+    // Replaces the overlay of the points database ("DB: " + name) on the map.
+    void ShowDatabasePoints();
+    // The full-data JSON (map settings, points database, user objects). False with a Russian
+    // reason when the file cannot be written.
+    bool ExportAllDataToJson(const QString &AFileName, QString *error = nullptr);
+    // Reads a full-data file and replaces the map settings, the points database and the user
+    // objects with its contents. The whole file is checked first: a file that cannot be read, is
+    // not a full-data object, lacks a member or holds a malformed entry changes nothing and
+    // returns false with the Russian reason.
+    bool ImportAllDataFromJson(const QString &AFileName, QString *error = nullptr);
+
+    // Polygons of the user layer, in layer order; the layer keeps owning them.
+    QList<TUserPolygon *> GetPolygonObjects() const;
+    // Takes ownership of a polygon not yet on the layer; one already on it is not added twice.
+    void AddPolygonObject(TUserPolygon *APolygon);
+    // A polygon on the layer is removed and freed; any other pointer is left alone.
+    void RemovePolygonObject(TUserPolygon *APolygon);
+    bool HasObject(const TUserObject *AObject) const;
+
+    // The centre in a coordinate system of the status line (index as the settings).
+    static TDisplayCoord ConvertForDisplay(int ASystemIndex, double ALat, double ALon);
+    // The coordinate part and the system part of the status line for a point.
+    static QString CoordinateText(const TDisplayCoord &ACoord, const QString &AFormat, const QString &AType);
+    static QString SystemText(int ASystemIndex, const TDisplayCoord &ACoord);
+    static QString SystemName(int ASystemIndex);   // empty outside 0 … 6
+
+    void UpdateCoordLabel();
+    void BtnZoomInClick();
+    void BtnZoomOutClick();
+    void BtnCenterClick();
+    void BtnObjectsClick();
+    void MapShowContextMenu(const TGeoPoint &APoint);
+    void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
+
+    // Milliseconds of a monotonic clock; tests put their own in place.
+    void SetClock(std::function<qint64()> AClock)
+    {
+        FClock = std::move(AClock);
+        FSeenSince = Now();   // the centre counts as just arrived on the new clock
+    }
+    // How long the centre must stay put before its elevation is asked for, and how long a
+    // failed answer for the same centre stands before it is asked again.
+    static constexpr int kElevationSettleMs = 400;
+    static constexpr int kElevationRetryMs = 30000;
+
+    // Whether the window was made through EnsureMaps: closed by the user, it hides and stays.
+    bool KeptByApplication() const { return FKeptByApplication; }
+    // The dialogs opened by the window and still open (they close when it closes or hides).
+    QList<QWidget *> OpenDialogs() const;
+    TMapContextMenu *ContextMenu() const { return FContextMenu.get(); }
+    // The elevation requests started so far (local look-ups and online requests).
+    int ElevationRequests() const { return FElevationRequests; }
+
+    // Controls and state, in the order the window creates them.
+    TMapControl *FMapControl = nullptr;
+    QToolButton *FBtnZoomIn = nullptr;
+    QToolButton *FBtnZoomOut = nullptr;
+    QToolButton *FBtnCenter = nullptr;
+    QToolButton *FBtnObjects = nullptr;
+    QWidget *FStatusBar = nullptr;
+    QLabel *FLblCoord = nullptr;
+    QWidget *FCrosshairCircle = nullptr;
+    QString FSettingsFile;
+    QString FCoordFormat = QStringLiteral("DD");
+    QString FCoordType = QStringLiteral("Geographic");
+    bool FUseCache = true;
+    TGeoPoint FGPSLocation{0, 0};
+    QTimer *FUpdateTimer = nullptr;
+    TMapSourceType FMapSource = mstOSMStandard;
+    double FLastCenterLat = 55.7558;
+    double FLastCenterLon = 37.6176;
+    int FLastZoom = 10;
+    QGeoPositionInfoSource *FLocationSensor = nullptr;
+    TCacheMode FCacheMode = cmCacheThenInternet;
+    int FMemCacheMB = 64;
+    int FDiskCacheMB = 512;
+    int FCoordSystemIndex = 0;
+    double FCurrentElevation = 0;   // 0: no value
+    int FCurrentZone = 0;
+    bool FIsElevRequestPending = false;
+    bool FFormClosing = false;
+    QString FUserObjectsFile;
+    bool FShowUserObjects = true;
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+    friend Tmaps *EnsureMaps();
+    void FormCreate(QGeoPositionInfoSource *ALocationSensor);
+    void FormDestroy();
+    void CreateControls();
+    void LayoutButtons();
+    void LoadSettings();
+    void SaveSettings();
+    void ApplySettings();
+    void LoadUserObjects();
+    void SaveUserObjects();
+    void StartLocationSensor();
+    void LocationSensor1LocationChanged(const QGeoPositionInfo &AInfo);
+    void ImportAutosave();
+    void UpdateElevation();
+    void ElevationArrived(const TGeoPoint &APoint, double AElevation);
+    void TrackDialog(QWidget *ADialog);
+    qint64 Now() const;
+
+    bool FKeptByApplication = false;
+    std::unique_ptr<QGeoPositionInfo> FEarlyFix;
+    std::shared_ptr<TMapBackground> FBackground;
+    std::unique_ptr<TPostTarget> FResults;   // hands background answers to this window
+    std::unique_ptr<TMapContextMenu> FContextMenu;
+    QList<QPointer<QWidget>> FDialogs;
+    std::function<qint64()> FClock;
+    int FElevationRequests = 0;
+    // Where the elevation stands: the centre last seen and since when, the centre the shown
+    // value (or the last failure) belongs to.
+    TGeoPoint FSeenCenter{0, 0};
+    qint64 FSeenSince = 0;
+    TGeoPoint FElevationCenter{0, 0};
+    bool FHasElevationCenter = false;
+    qint64 FElevationAnsweredAt = 0;
+};
+
+// The application-wide reference to the map window.
+Tmaps *maps();
+// The registered map window, or a new one made for the application: hidden, not destroyed, when
+// the user closes it, it stays registered until the application ends. Not shown here.
+Tmaps *EnsureMaps();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QDir>
@@ -110,6 +111,24 @@ int main(int argc, char *argv[])
     settle();
     over(&w, w.FPolarForm).save(out + QStringLiteral("/assessment-polar.png"));
     w.FPolarForm->hide();
+
+    for (const auto &[name, lat] : {std::pair{"Район огня 1", 55.70}, std::pair{"Район огня 2", 55.74}}) {
+        auto polygon = std::make_unique<TUserPolygon>();
+        polygon->SetName(QString::fromUtf8(name));
+        polygon->SetPoints({{lat, 37.60}, {lat + 0.01, 37.60}, {lat + 0.01, 37.62}, {lat, 37.62}});
+        w.AddPolygon(std::move(polygon));
+    }
+    w.FScrollBox->ensureWidgetVisible(w.FPolygonGrid, 0, 10);
+    settle();
+    w.grab().save(out + QStringLiteral("/assessment-polygons.png"));
+    w.CreatePolygonClick();
+    w.FPolygonDialog->FEdtX[0]->setText(QStringLiteral("55,7512"));
+    // on a screen as narrow as the window the dialog is no wider than it
+    w.FPolygonDialog->resize(std::min(480, size.width()), std::min(520, size.height()));
+    settle();
+    over(&w, w.FPolygonDialog).save(out + QStringLiteral("/assessment-polygon-dialog.png"));
+    w.FPolygonDialog->hide();
+    w.FScrollBox->ensureWidgetVisible(w.grpKNP, 0, 0);
 
     w.btnInfoClick();
     w.FQuickInfoForm->SolveClick();

@@ -7,6 +7,7 @@
 #include "uBurstDialog.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
+#include "map.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -171,7 +172,6 @@ void TReportForm::BuildReport()
 namespace {
 
 const QString kNotChosenLabel = QStringLiteral("Не выбрано");
-const QString kUnderConstruction = QStringLiteral("Раздел в разработке.");
 
 template <class W>
 W *Tall(W *w)
@@ -422,8 +422,6 @@ void TQuickInfoForm::SolveClick()
 
 // ---- the window ---------------------------------------------------------------------------------
 
-Talgoritms::TOpenMap Talgoritms::OpenMap;
-
 Talgoritms::Talgoritms(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("algoritms"));
@@ -432,6 +430,7 @@ Talgoritms::Talgoritms(QWidget *parent) : QWidget(parent)
     CreateControls();
     UpdateSelectedLabels();
     RestoreState();
+    TakePolygonsFromMap();
 }
 
 Talgoritms::~Talgoritms()
@@ -528,6 +527,30 @@ void Talgoritms::CreateControls()
     btnSaveData = fileOps->addButton(QStringLiteral("💾 Сохранить всё"), 9);
     btnLoadData = fileOps->addButton(QStringLiteral("📂 Загрузить всё"), 9);
     col->addWidget(pnlFileOps);
+
+    auto *polygons = new TButtonRow(content, rowMargins);
+    FBtnCreatePolygon = polygons->addButton(QStringLiteral("➕ Полигон"), 7);
+    FBtnClearPolygons = polygons->addButton(QStringLiteral("🗑 Очистить"), 7);
+    FBtnDeletePolygon = polygons->addButton(QStringLiteral("❌ Удалить"), 7);
+    FBtnSendPolygons = polygons->addButton(QStringLiteral("🗺 На карту"), 8);
+    col->addWidget(polygons);
+    FPolygonGrid = new QTableWidget(0, 4, content);
+    FPolygonGrid->setObjectName(QStringLiteral("FPolygonGrid"));
+    FPolygonGrid->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Название"), QStringLiteral("Тип"),
+                                             QStringLiteral("Параметры")});
+    // the header and three rows a fingertip high
+    FPolygonGrid->setFixedHeight(3 * TouchScroll::kMinTargetPx + 40);
+    FPolygonGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FPolygonGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FPolygonGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FPolygonGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FPolygonGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FPolygonGrid->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
+    FPolygonGrid->verticalHeader()->hide();
+    FPolygonGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FPolygonGrid->horizontalHeader()->setStretchLastSection(true);
+    TouchScroll::Enable(FPolygonGrid);
+    col->addWidget(FPolygonGrid);
     col->addStretch(1);
 
     connect(btnKNPSelect, &QPushButton::clicked, this, &Talgoritms::btnKNPSelectClick);
@@ -549,6 +572,10 @@ void Talgoritms::CreateControls()
     connect(FReportBtn, &QPushButton::clicked, this, &Talgoritms::ReportClick);
     connect(btnSaveData, &QPushButton::clicked, this, &Talgoritms::SaveDataClick);
     connect(btnLoadData, &QPushButton::clicked, this, &Talgoritms::LoadDataClick);
+    connect(FBtnCreatePolygon, &QPushButton::clicked, this, &Talgoritms::CreatePolygonClick);
+    connect(FBtnClearPolygons, &QPushButton::clicked, this, &Talgoritms::ClearPolygonsClick);
+    connect(FBtnDeletePolygon, &QPushButton::clicked, this, &Talgoritms::DeletePolygonClick);
+    connect(FBtnSendPolygons, &QPushButton::clicked, this, &Talgoritms::SendPolygonsClick);
 }
 
 // Results and selections come back from the full-data file; the points stay those of the points
@@ -785,10 +812,10 @@ void Talgoritms::btnInfoClick()
 
 void Talgoritms::btnMapClick()
 {
-    if (OpenMap)
-        OpenMap(this);
-    else
-        Dialogs::message(this, kUnderConstruction);
+    Tmaps *map = EnsureMaps();
+    map->show();
+    map->raise();
+    map->activateWindow();
 }
 
 void Talgoritms::btnBreakClick()
@@ -990,4 +1017,220 @@ void Talgoritms::closeEvent(QCloseEvent *event)
     FSaved = true;   // saved, or the user chose to leave without it
     CloseDialogs();
     QWidget::closeEvent(event);
+}
+
+// ---- polygons -----------------------------------------------------------------------------------
+
+TPolygonDialog::TPolygonDialog(QWidget *AOwner) : QDialog(AOwner)
+{
+    setObjectName(QStringLiteral("FPolygonDialog"));
+    setWindowTitle(QStringLiteral("Создание полигона (4 точки)"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FScrollBox = new QScrollArea(this);
+    FScrollBox->setWidgetResizable(true);
+    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    TouchScroll::Enable(FScrollBox);
+    outer->addWidget(FScrollBox);
+    auto *content = new QWidget;
+    auto *form = new QFormLayout(content);
+    form->setContentsMargins(10, 10, 10, 10);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    FScrollBox->setWidget(content);
+
+    FEdtName = Tall(new QLineEdit(content));
+    form->addRow(QStringLiteral("Название полигона:"), FEdtName);
+    for (int k = 0; k < 4; ++k) {
+        auto *row = new QHBoxLayout;
+        FEdtX[k] = Tall(new QLineEdit(QStringLiteral("0"), content));
+        FEdtY[k] = Tall(new QLineEdit(QStringLiteral("0"), content));
+        row->addWidget(FEdtX[k], 1);
+        row->addWidget(new QLabel(QStringLiteral("Y:"), content));
+        row->addWidget(FEdtY[k], 1);
+        form->addRow(QStringLiteral("Точка %1 X:").arg(k + 1), row);
+    }
+    outer->addLayout(ButtonLine(this, {&FBtnOK, &FBtnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
+    outer->itemAt(outer->count() - 1)->layout()->setContentsMargins(10, 5, 10, 10);
+    connect(FBtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
+    connect(FBtnCancel, &QPushButton::clicked, this, [this] {
+        FDiscard = true;
+        close();
+    });
+    CentreOnScreen(this, QSize(480, 520));
+}
+
+TPolygonDialog *TPolygonDialog::ShowDialog(QWidget *AOwner, TPolygonCreatedEvent AOnCreated)
+{
+    auto *dialog = new TPolygonDialog(AOwner);
+    dialog->FOnPolygonCreated = std::move(AOnCreated);
+    dialog->show();
+    return dialog;
+}
+
+void TPolygonDialog::BtnOKClick()
+{
+    QList<TGeoPoint> points;
+    for (int k = 0; k < 4; ++k) {
+        const TGeoPoint p{ReadField(FEdtX[k]->text()), ReadField(FEdtY[k]->text())};
+        if (!p.IsValid()) {
+            // metres typed where degrees belong would put the corner off the earth
+            Dialogs::error(this, QStringLiteral("Точка %1: широта должна быть от -90 до 90°, долгота — от -180 до 180°.")
+                                     .arg(k + 1));
+            return;
+        }
+        points.append(p);
+    }
+    if (FOnPolygonCreated) {
+        auto polygon = std::make_unique<TUserPolygon>();
+        QString name = FEdtName->text().trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("Полигон ") + (Clock ? Clock() : QTime::currentTime()).toString(QStringLiteral("hh:mm:ss"));
+        polygon->SetName(name);
+        polygon->SetColor(0xFF008000u);
+        polygon->SetPoints(points);
+        polygon->SetClosed(true);
+        FOnPolygonCreated(std::move(polygon));
+    }
+    FDiscard = true;
+    close();
+}
+
+void TPolygonDialog::closeEvent(QCloseEvent *event)
+{
+    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
+        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
+        event->ignore();
+        return;
+    }
+    FDiscard = false;
+    QDialog::closeEvent(event);
+}
+
+TUserPolygon *Talgoritms::PolygonOnMap(const TPolygonEntry &AEntry) const
+{
+    // The layer may have dropped the object meanwhile (the object manager, an import); its address
+    // alone could by now belong to another object, so the polygon must also still be the same one.
+    Tmaps *map = maps();
+    if (!AEntry.OnMap || !map || !map->HasObject(AEntry.OnMap))
+        return nullptr;
+    const TUserPolygon *p = AEntry.OnMap;
+    if (p->Name() != AEntry.Name || p->Points().size() != AEntry.Points.size())
+        return nullptr;
+    for (qsizetype i = 0; i < p->Points().size(); ++i)
+        if (p->Points()[i].Lat != AEntry.Points[i].Lat || p->Points()[i].Lon != AEntry.Points[i].Lon)
+            return nullptr;
+    return AEntry.OnMap;
+}
+
+void Talgoritms::TakePolygonsFromMap()
+{
+    Tmaps *map = maps();
+    if (!map)
+        return;
+    for (TUserPolygon *p : map->GetPolygonObjects()) {
+        TPolygonEntry e;
+        e.Name = p->Name();
+        e.Color = p->Color();
+        e.Points = p->Points();
+        e.Closed = p->Closed();
+        e.OnMap = p;
+        FPolygonList.push_back(std::move(e));
+    }
+    RefreshPolygonGrid();
+}
+
+void Talgoritms::AddPolygon(std::unique_ptr<TUserPolygon> APolygon)
+{
+    TPolygonEntry e;
+    e.Name = APolygon->Name();
+    e.Color = APolygon->Color();
+    e.Points = APolygon->Points();
+    e.Closed = APolygon->Closed();
+    e.Own = std::move(APolygon);
+    FPolygonList.push_back(std::move(e));
+    RefreshPolygonGrid();
+}
+
+void Talgoritms::RefreshPolygonGrid()
+{
+    FPolygonGrid->setRowCount(int(FPolygonList.size()));
+    for (int k = 0; k < int(FPolygonList.size()); ++k) {
+        const QStringList cells{QString::number(k + 1), FPolygonList[size_t(k)].Name, QStringLiteral("Полигон"),
+                                QStringLiteral("Точек: %1").arg(FPolygonList[size_t(k)].Points.size())};
+        for (int c = 0; c < cells.size(); ++c) {
+            if (QTableWidgetItem *item = FPolygonGrid->item(k, c))
+                item->setText(cells[c]);
+            else
+                FPolygonGrid->setItem(k, c, new QTableWidgetItem(cells[c]));
+        }
+    }
+}
+
+void Talgoritms::CreatePolygonClick()
+{
+    FPolygonDialog = TPolygonDialog::ShowDialog(this, [this](std::unique_ptr<TUserPolygon> p) { AddPolygon(std::move(p)); });
+}
+
+void Talgoritms::RemoveEntry(TPolygonEntry &AEntry)
+{
+    // each object is disposed of once, by its owner
+    if (TUserPolygon *p = PolygonOnMap(AEntry))
+        maps()->RemovePolygonObject(p);
+    AEntry.OnMap = nullptr;
+    AEntry.Own.reset();
+}
+
+void Talgoritms::ClearPolygonsClick()
+{
+    if (!Dialogs::confirm(this, QStringLiteral("Удалить все полигоны из списка и с карты?"), Dialogs::Answer::No))
+        return;
+    for (TPolygonEntry &e : FPolygonList)
+        RemoveEntry(e);
+    FPolygonList.clear();
+    RefreshPolygonGrid();
+}
+
+void Talgoritms::DeletePolygonClick()
+{
+    const int row = FPolygonGrid->currentRow();
+    const bool selected = FPolygonGrid->selectionModel()->isRowSelected(row, QModelIndex());
+    if (row < 0 || row >= int(FPolygonList.size()) || !selected) {
+        Dialogs::message(this, QStringLiteral("Выберите полигон для удаления."));
+        return;
+    }
+    if (!Dialogs::confirm(this, QStringLiteral("Удалить выбранный полигон?"), Dialogs::Answer::No))
+        return;
+    RemoveEntry(FPolygonList[size_t(row)]);
+    FPolygonList.erase(FPolygonList.begin() + row);
+    RefreshPolygonGrid();
+}
+
+void Talgoritms::SendPolygonsClick()
+{
+    if (FPolygonList.empty()) {
+        Dialogs::message(this, QStringLiteral("Нет полигонов для отправки."));
+        return;
+    }
+    Tmaps *map = EnsureMaps();
+    for (TPolygonEntry &e : FPolygonList) {
+        if (PolygonOnMap(e))
+            continue;   // already there: the map keeps one object
+        if (!e.Own) {
+            // it was on the map and is gone from there: the list still knows what it was
+            e.Own = std::make_unique<TUserPolygon>();
+            e.Own->SetName(e.Name);
+            e.Own->SetColor(e.Color);
+            e.Own->SetPoints(e.Points);
+            e.Own->SetClosed(e.Closed);
+        }
+        e.OnMap = e.Own.get();
+        map->AddPolygonObject(e.Own.release());   // the map's user layer owns it from now on
+    }
+    map->show();
+    map->raise();
+    Dialogs::message(this, QStringLiteral("Отправлено %1 полигонов на карту.").arg(FPolygonList.size()));
 }

@@ -2,10 +2,14 @@
 #include "uPointsManager.h"
 #include "uResultRow.h"
 #include "uResults.h"
+#include "uUserObjects.h"
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+#include <QTime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -46,6 +50,49 @@ private:
 };
 
 class Talgoritms;
+
+// A four-corner polygon typed in corner by corner (latitude and longitude in degrees), handed to
+// the window on "OK". Built in code, modeless, freed when closed.
+class TPolygonDialog : public QDialog
+{
+public:
+    using TPolygonCreatedEvent = std::function<void(std::unique_ptr<TUserPolygon> APolygon)>;
+    explicit TPolygonDialog(QWidget *AOwner);
+    // Creates the dialog owned by AOwner, keeps the handler and shows it without blocking.
+    static TPolygonDialog *ShowDialog(QWidget *AOwner, TPolygonCreatedEvent AOnCreated);
+
+    // "OK": the polygon to the handler, then the dialog closes. Corners outside the earth's
+    // latitudes and longitudes are refused with a message and the dialog keeps what was typed.
+    void BtnOKClick();
+    // The local time of an unnamed polygon (a test may fix it).
+    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
+
+    TPolygonCreatedEvent FOnPolygonCreated;
+    QLineEdit *FEdtName = nullptr;
+    QLineEdit *FEdtX[4] = {};
+    QLineEdit *FEdtY[4] = {};
+    QPushButton *FBtnOK = nullptr;
+    QPushButton *FBtnCancel = nullptr;
+    QScrollArea *FScrollBox = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool FDiscard = false;
+};
+
+// One polygon of the window's list: what it is, and who owns the object. A polygon that never
+// reached the map is owned here; once handed to the map (or taken from it) the map's user layer
+// owns it, and the list only remembers which object it is.
+struct TPolygonEntry {
+    QString Name;
+    TAlphaColor Color = 0xFF008000u;
+    QList<TGeoPoint> Points;
+    bool Closed = true;
+    std::unique_ptr<TUserPolygon> Own;   // until it reaches the map
+    TUserPolygon *OnMap = nullptr;       // the map's object, looked up again before every use
+};
 
 // The check-box list of one point kind. Each dialog keeps its own kind, list and follow-up, so two
 // of them open at once never change each other's list.
@@ -119,10 +166,6 @@ class Talgoritms : public QWidget
 public:
     explicit Talgoritms(QWidget *parent = nullptr);
     ~Talgoritms() override;
-
-    // What "🗺 Карта" does; the application sets it once the map window exists.
-    using TOpenMap = std::function<void(QWidget *from)>;
-    static TOpenMap OpenMap;
 
     // The help text of "❓ Справка", lines joined by CR LF.
     static QString HelpText();
@@ -205,6 +248,23 @@ public:
     QPushButton *btnSaveData = nullptr;
     QPushButton *btnLoadData = nullptr;
 
+    // The polygons.
+    std::vector<TPolygonEntry> FPolygonList;
+    QTableWidget *FPolygonGrid = nullptr;
+    QPushButton *FBtnCreatePolygon = nullptr;
+    QPushButton *FBtnClearPolygons = nullptr;
+    QPushButton *FBtnDeletePolygon = nullptr;
+    QPushButton *FBtnSendPolygons = nullptr;
+    void CreatePolygonClick();
+    void ClearPolygonsClick();
+    void DeletePolygonClick();
+    void SendPolygonsClick();
+    void AddPolygon(std::unique_ptr<TUserPolygon> APolygon);
+    void RefreshPolygonGrid();
+    // The map's object of an entry while the map still holds that very polygon, else null.
+    TUserPolygon *PolygonOnMap(const TPolygonEntry &AEntry) const;
+    QPointer<TPolygonDialog> FPolygonDialog;
+
     // The dialogs opened last (each keeps its own state; the window closes them all when it closes).
     QPointer<TSelectionForm> FSelectionForm;
     QPointer<TPolarForm> FPolarForm;
@@ -217,6 +277,8 @@ protected:
 private:
     friend class TSelectionForm;
     void CreateControls();
+    void TakePolygonsFromMap();
+    void RemoveEntry(TPolygonEntry &AEntry);
     void SelectionFollowUp();
     void RestoreState();
     // Runs a change of the points database; its failure is shown and answered false.

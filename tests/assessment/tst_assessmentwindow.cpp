@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "TouchScroll.h"
 #include "algoritm.h"
+#include "ServiceUrls.h"
+#include "map.h"
 #include "uBurstDialog.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
@@ -91,6 +93,14 @@ class TestAssessmentWindow : public QObject
     QTemporaryDir FDir;
 
 private slots:
+    void initTestCase()
+    {
+        // the map window opened by these tests asks a closed port for its tiles
+        for (int s = ServiceUrls::TileOsm; s <= ServiceUrls::TileOpenMapSurfer; ++s)
+            ServiceUrls::setBase(ServiceUrls::Service(s), QStringLiteral("http://127.0.0.1:9"));
+    }
+    void cleanup() { delete maps(); }
+
     void init()
     {
         const QFileInfo full(Results::FullDataFileName());
@@ -100,7 +110,6 @@ private slots:
         PM().SetFileName(FDir.filePath(QStringLiteral("points.json")));
         PM().ClearPoints();
         qApp->setStyleSheet(QString());
-        Talgoritms::OpenMap = nullptr;
     }
 
     // The whole path of a control-group chief: a post, a position and a target ticked in their
@@ -402,7 +411,10 @@ private slots:
         w.btnHelp->click();
         QCOMPARE(script.lastText(), text);
         w.btnMap->click();
-        QCOMPARE(script.lastText(), QStringLiteral("Раздел в разработке."));
+        QVERIFY(maps() && maps()->isVisible());
+        Tmaps *first = maps();
+        w.btnMap->click();   // the one map window, shown again
+        QCOMPARE(maps(), first);
     }
 
     // "📂 Загрузить всё": a missing or damaged file is an error and changes nothing; a good one
@@ -505,6 +517,122 @@ private slots:
         QVERIFY(!selection || !selection->isVisible());
         delete w;
         QVERIFY(!polar && !selection);
+    }
+
+    // The polygon dialog: corners as typed (a comma too), a blank name from the time, corners
+    // off the earth refused with what was typed kept.
+    void polygonDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("corners");   // x1, y1, … x4, y4
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("all zero") << QString() << QStringList(8, QStringLiteral("0")) << QStringLiteral("Полигон 14:05:09") << true;
+        QTest::newRow("comma") << QStringLiteral(" Район 1 ")
+                               << QStringList{"55,75", "37,61", "55.76", "37.62", "55.76", "37.60", "55.74", "37.60"}
+                               << QStringLiteral("Район 1") << true;
+        QTest::newRow("metres typed") << QStringLiteral("Р") << QStringList{"5432100", "7312450", "0", "0", "0", "0", "0", "0"}
+                                      << QString() << false;
+    }
+    void polygonDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, corners);
+        QFETCH(QString, expectedName);
+        QFETCH(bool, accepted);
+        Dialogs::DialogScript script;
+        Talgoritms w;
+        w.FBtnCreatePolygon->click();
+        QPointer<TPolygonDialog> d = w.FPolygonDialog;
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Создание полигона (4 точки)"));
+        d->Clock = [] { return QTime(14, 5, 9); };
+        d->FEdtName->setText(name);
+        for (int k = 0; k < 4; ++k) {
+            d->FEdtX[k]->setText(corners[2 * k]);
+            d->FEdtY[k]->setText(corners[2 * k + 1]);
+        }
+        d->FBtnOK->click();
+        if (!accepted) {
+            QCOMPARE(script.shown.size(), 1);
+            QCOMPARE(script.shown.first().kind, QStringLiteral("error"));
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(d->FEdtX[0]->text(), QStringLiteral("5432100"));
+            QVERIFY(w.FPolygonList.empty());
+            return;
+        }
+        QTRY_VERIFY(!d);
+        QCOMPARE(int(w.FPolygonList.size()), 1);
+        const TPolygonEntry &e = w.FPolygonList.front();
+        QCOMPARE(e.Name, expectedName);
+        QCOMPARE(e.Color, TAlphaColor(0xFF008000u));
+        QVERIFY(e.Closed && e.Own);
+        QCOMPARE(e.Points.size(), 4);
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(e.Points[k].Lat, ReadBurstField(corners[2 * k]));
+            QCOMPARE(e.Points[k].Lon, ReadBurstField(corners[2 * k + 1]));
+        }
+        QCOMPARE(w.FPolygonGrid->rowCount(), 1);
+        QCOMPARE(w.FPolygonGrid->item(0, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(w.FPolygonGrid->item(0, 1)->text(), expectedName);
+        QCOMPARE(w.FPolygonGrid->item(0, 2)->text(), QStringLiteral("Полигон"));
+        QCOMPARE(w.FPolygonGrid->item(0, 3)->text(), QStringLiteral("Точек: 4"));
+    }
+
+    // Polygons sent to the map: one map object each however often they are sent, listed again by
+    // a new window, removed from the map with the list; one the map dropped meanwhile is neither
+    // touched nor lost.
+    void polygonsOnTheMap()
+    {
+        Dialogs::DialogScript script;
+        auto polygon = [](const char *name, double lat) {
+            auto p = std::make_unique<TUserPolygon>();
+            p->SetName(QString::fromUtf8(name));
+            p->SetPoints({{lat, 37.6}, {lat + 0.01, 37.6}, {lat + 0.01, 37.62}, {lat, 37.62}});
+            return p;
+        };
+        {
+            Talgoritms w;
+            w.FBtnSendPolygons->click();
+            QCOMPARE(script.lastText(), QStringLiteral("Нет полигонов для отправки."));
+            QVERIFY(!maps());
+            w.FBtnDeletePolygon->click();
+            QCOMPARE(script.lastText(), QStringLiteral("Выберите полигон для удаления."));
+            w.AddPolygon(polygon("П-1", 55.70));
+            w.AddPolygon(polygon("П-2", 55.80));
+            for (int round = 0; round < 2; ++round) {
+                w.FBtnSendPolygons->click();
+                QCOMPARE(script.lastText(), QStringLiteral("Отправлено 2 полигонов на карту."));
+                QVERIFY(maps() && maps()->isVisible());
+                QCOMPARE(maps()->GetPolygonObjects().size(), 2);
+            }
+            QVERIFY(!w.FPolygonList[0].Own && w.FPolygonList[0].OnMap == maps()->GetPolygonObjects().first());
+        }
+        QCOMPARE(maps()->GetPolygonObjects().size(), 2);   // closing the window leaves them on the map
+        Talgoritms w;
+        QCOMPARE(int(w.FPolygonList.size()), 2);
+        QCOMPARE(w.FPolygonGrid->item(1, 1)->text(), QStringLiteral("П-2"));
+
+        // the map drops П-1 by itself; deleting it from the list then touches nothing
+        maps()->RemovePolygonObject(maps()->GetPolygonObjects().first());
+        w.FPolygonGrid->selectRow(0);
+        script.answers = {Answer::Yes};
+        w.FBtnDeletePolygon->click();
+        QCOMPARE(script.texts(QStringLiteral("confirm")).last(), QStringLiteral("Удалить выбранный полигон?"));
+        QCOMPARE(int(w.FPolygonList.size()), 1);
+        QCOMPARE(maps()->GetPolygonObjects().size(), 1);
+        // П-2 dropped by the map is sent again from what the list remembers
+        maps()->RemovePolygonObject(maps()->GetPolygonObjects().first());
+        w.FBtnSendPolygons->click();
+        QCOMPARE(maps()->GetPolygonObjects().size(), 1);
+        QCOMPARE(maps()->GetPolygonObjects().first()->Name(), QStringLiteral("П-2"));
+        // "Очистить" empties the list and the map
+        script.answers = {Answer::Yes};
+        w.FBtnClearPolygons->click();
+        QCOMPARE(script.texts(QStringLiteral("confirm")).last(), QStringLiteral("Удалить все полигоны из списка и с карты?"));
+        QVERIFY(w.FPolygonList.empty());
+        QCOMPARE(w.FPolygonGrid->rowCount(), 0);
+        QVERIFY(maps()->GetPolygonObjects().isEmpty());
     }
 
     // Exports through the window: the text file gets its extension and the headers line.

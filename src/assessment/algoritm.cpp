@@ -1,13 +1,36 @@
 #include "algoritm.h"
+#include "AppError.h"
+#include "ButtonRow.h"
+#include "Dialogs.h"
 #include "TouchScroll.h"
+#include "uBurstCalc.h"
+#include "uBurstDialog.h"
+#include "uGisCalc.h"
+#include "uZoneConvert42.h"
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -141,4 +164,830 @@ void TReportForm::BuildReport()
             rows.append(i);
     if (!rows.isEmpty())
         AddLevels(FReportTree, nullptr, FReportData, rows, levels);
+}
+
+// ---- the assessment window ------------------------------------------------------------------
+
+namespace {
+
+const QString kNotChosenLabel = QStringLiteral("Не выбрано");
+const QString kUnderConstruction = QStringLiteral("Раздел в разработке.");
+
+template <class W>
+W *Tall(W *w)
+{
+    w->setMinimumHeight(TouchScroll::kMinTargetPx);
+    return w;
+}
+
+// A number typed in a field of this window: "1250,5" and "1250.5" alike, digits grouped by blanks
+// ("6 065 000") taken whole; anything else that is not a number counts as 0.
+double ReadField(const QString &text)
+{
+    static const QRegularExpression grouped(QStringLiteral("(?<=\\d)[ \\x{00A0}\\x{202F}](?=\\d{3}(?:\\D|$))"));
+    QString t = text.trimmed();
+    t.remove(grouped);
+    return ReadBurstField(t);
+}
+
+QString PointText(const TPointRecord &p)
+{
+    return QStringLiteral("%1 (X=%2, Y=%3, H=%4)")
+        .arg(p.Name, QString::number(p.X, 'f', 0), QString::number(p.Y, 'f', 0), QString::number(p.Height, 'f', 0));
+}
+
+// Centres a top-level window on the screen its parent is on.
+void CentreOnScreen(QWidget *w, const QSize &wanted)
+{
+    const QWidget *anchor = w->parentWidget() ? w->parentWidget() : w;
+    QSize size = wanted;
+    if (const QScreen *s = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(s->availableGeometry().size());
+        w->resize(size);
+        QRect r = w->frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        w->move(r.topLeft());
+    } else {
+        w->resize(size);
+    }
+}
+
+QComboBox *PointCombo(QWidget *parent, const QList<QPair<QString, std::int32_t>> &points, const QString &hint)
+{
+    auto *c = Tall(new QComboBox(parent));
+    c->setPlaceholderText(hint);
+    for (const auto &p : points)
+        c->addItem(p.first, p.second);
+    c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+    TouchScroll::GuardWheel(c);
+    return c;
+}
+
+QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<QPushButton **> buttons,
+                        std::initializer_list<QString> captions)
+{
+    auto *row = new QHBoxLayout;
+    auto caption = captions.begin();
+    for (QPushButton **b : buttons) {
+        *b = Tall(new QPushButton(*caption++, parent));
+        row->addWidget(*b);
+    }
+    return row;
+}
+
+} // namespace
+
+// ---- selection dialog ---------------------------------------------------------------------------
+
+TSelectionForm::TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list,
+                               std::function<void()> followUp)
+    : QDialog(owner), FOwner(owner), FKind(kind), FList(list), FFollowUp(std::move(followUp))
+{
+    setObjectName(QStringLiteral("FSelectionForm"));
+    setWindowTitle(QStringLiteral("Выбор точек"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(10, 10, 10, 10);
+    FSelectionListBox = new QListWidget(this);
+    FSelectionListBox->setObjectName(QStringLiteral("FSelectionListBox"));
+    FSelectionListBox->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FSelectionListBox->setWordWrap(true);
+    TouchScroll::Enable(FSelectionListBox);
+    const TIDList &chosen = owner->*list;
+    for (const TPointRecord &p : TPointsManager::GetInstance().GetPointsByType(kind)) {
+        auto *item = new QListWidgetItem(PointText(p), FSelectionListBox);
+        item->setData(Qt::UserRole, p.ID);
+        // a tap anywhere on the row ticks it (the box alone is too small for a finger)
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(chosen.contains(p.ID) ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(0, TouchScroll::kMinTargetPx));
+    }
+    connect(FSelectionListBox, &QListWidget::itemClicked, this, [](QListWidgetItem *item) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    col->addWidget(FSelectionListBox, 1);
+    col->addLayout(ButtonLine(this, {&btnOK, &btnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
+    connect(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    CentreOnScreen(this, QSize(350, 500));
+}
+
+void TSelectionForm::OkClick()
+{
+    TIDList ids;
+    for (int i = 0; i < FSelectionListBox->count(); ++i) {
+        const QListWidgetItem *item = FSelectionListBox->item(i);
+        if (item->checkState() == Qt::Checked)
+            ids.append(item->data(Qt::UserRole).toInt());
+    }
+    FOwner->*FList = ids;
+    FOwner->FSaved = false;
+    if (FFollowUp)
+        FFollowUp();
+    if (!FOwner->FSaved)   // the follow-up has normally written it already
+        FOwner->SaveFullData();
+    close();
+}
+
+// ---- polar target -------------------------------------------------------------------------------
+
+TPolarForm::TPolarForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
+{
+    setObjectName(QStringLiteral("FPolarForm"));
+    setWindowTitle(QStringLiteral("Полярные координаты цели"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(10, 10, 10, 10);
+    // captions above their fields: the fields get the whole width, the hint of the name fits
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    FPolarCombo = PointCombo(this, owner->ChosenPoints(owner->FSelectedKNPIDs), QString());
+    FPolarNameEdit = Tall(new QLineEdit(this));
+    FPolarNameEdit->setPlaceholderText(QStringLiteral("Если пусто, будет сформировано автоматически"));
+    FPolarDistEdit = Tall(new QLineEdit(QStringLiteral("1000"), this));
+    FPolarAngleEdit = Tall(new QLineEdit(QStringLiteral("0"), this));
+    form->addRow(QStringLiteral("КНП:"), FPolarCombo);
+    form->addRow(QStringLiteral("Название:"), FPolarNameEdit);
+    form->addRow(QStringLiteral("Д (м):"), FPolarDistEdit);
+    form->addRow(QStringLiteral("У (д.у.):"), FPolarAngleEdit);
+    form->addRow(ButtonLine(this, {&btnCalc, &btnCancel}, {QStringLiteral("Рассчитать"), QStringLiteral("Отмена")}));
+    connect(btnCalc, &QPushButton::clicked, this, [this] { CalculateClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        FDiscard = true;   // what was typed is dropped on purpose
+        close();
+    });
+    CentreOnScreen(this, QSize(350, 340));
+}
+
+void TPolarForm::closeEvent(QCloseEvent *event)
+{
+    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
+        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
+        FDiscard = false;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TPolarForm::CalculateClick()
+{
+    if (FPolarCombo->currentIndex() < 0) {
+        Dialogs::message(this, QStringLiteral("Выберите КНП из списка."));
+        return;
+    }
+    TPointRecord knp;
+    if (!FOwner->GetPoint(FPolarCombo->currentData().toInt(), knp)) {
+        Dialogs::error(this, QStringLiteral("Выбранный КНП не найден."));
+        return;
+    }
+    const double dist = ReadField(FPolarDistEdit->text());
+    const double angle = ReadField(FPolarAngleEdit->text());
+    QString name = FPolarNameEdit->text().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Цель от %1 (полярная)").arg(knp.Name);
+    try {
+        TPointsManager::GetInstance().AddOrUpdateFromPolar(knp, dist, angle, name);
+    } catch (const EAppError &e) {
+        Dialogs::error(this, e.Message());   // the form stays open with what was typed
+        return;
+    }
+    FOwner->UpdateSelectedLabels();
+    FOwner->SaveFullData();
+    FDiscard = true;   // taken into the database
+    close();
+}
+
+// ---- quick information --------------------------------------------------------------------------
+
+TQuickInfoForm::TQuickInfoForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
+{
+    setObjectName(QStringLiteral("FQuickInfoForm"));
+    setWindowTitle(QStringLiteral("Быстрая информация"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(10, 10, 10, 10);
+    auto *pair = new QHBoxLayout;
+    FQuickInfoKNP = PointCombo(this, owner->ChosenPoints(owner->FSelectedKNPIDs), QStringLiteral("Выберите КНП"));
+    FQuickInfoOP = PointCombo(this, owner->ChosenPoints(owner->FSelectedOPIDs), QStringLiteral("Выберите ОП"));
+    pair->addWidget(FQuickInfoKNP, 1);
+    pair->addWidget(FQuickInfoOP, 1);
+    col->addLayout(pair);
+    FQuickInfoTarget = PointCombo(this, owner->ChosenPoints(owner->FSelectedTargetIDs), QStringLiteral("Выберите цель"));
+    col->addWidget(FQuickInfoTarget);
+    FQuickInfoMemo = new QPlainTextEdit(this);
+    FQuickInfoMemo->setReadOnly(true);
+    TouchScroll::Enable(FQuickInfoMemo);
+    col->addWidget(FQuickInfoMemo, 1);
+    col->addLayout(ButtonLine(this, {&btnSolve, &btnCancel}, {QStringLiteral("Решить"), QStringLiteral("Отмена")}));
+    connect(btnSolve, &QPushButton::clicked, this, [this] { SolveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    CentreOnScreen(this, QSize(400, 500));
+}
+
+void TQuickInfoForm::SolveClick()
+{
+    if (FQuickInfoTarget->currentIndex() < 0) {
+        FQuickInfoMemo->appendPlainText(QStringLiteral("Цель не выбрана."));
+        return;
+    }
+    TPointRecord target;
+    if (!FOwner->GetPoint(FQuickInfoTarget->currentData().toInt(), target)) {
+        FQuickInfoMemo->appendPlainText(QStringLiteral("Ошибка получения цели."));
+        return;
+    }
+    FQuickInfoMemo->clear();
+    auto line = [&](QComboBox *combo, const QString &format, const QString &none) {
+        TPointRecord from;
+        if (combo->currentIndex() < 0 || !FOwner->GetPoint(combo->currentData().toInt(), from) || from.X == 0) {
+            FQuickInfoMemo->appendPlainText(none);
+            return;
+        }
+        const double dx = target.X - from.X;
+        const double dy = target.Y - from.Y;
+        const double dist = std::sqrt(dx * dx + dy * dy);
+        double angle = std::atan2(dy, dx) * 3000.0 / std::numbers::pi;
+        if (angle < 0)
+            angle += 6000.0;
+        FQuickInfoMemo->appendPlainText(format.arg(QString::number(dist, 'f', 0), QString::number(angle, 'f', 1)));
+    };
+    line(FQuickInfoKNP, QStringLiteral("КНП -> Цель: дальность = %1 м, угол = %2 дел."), QStringLiteral("КНП не выбран."));
+    line(FQuickInfoOP, QStringLiteral("ОП -> Цель: дальность = %1 м, угол = %2 дел."), QStringLiteral("ОП не выбран."));
+}
+
+// ---- the window ---------------------------------------------------------------------------------
+
+Talgoritms::TOpenMap Talgoritms::OpenMap;
+
+Talgoritms::Talgoritms(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("algoritms"));
+    setWindowTitle(QStringLiteral("Алгоритмы ОРВЕК"));
+    CentreOnScreen(this, QSize(400, 600));
+    CreateControls();
+    UpdateSelectedLabels();
+    RestoreState();
+}
+
+Talgoritms::~Talgoritms()
+{
+    // a window destroyed without being closed (the application quits) still keeps its state
+    if (!FSaved)
+        Results::SaveFullData(Results::FullDataFileName(), TPointsManager::GetInstance().GetAllPoints(), FResultData,
+                              Selected());
+}
+
+void Talgoritms::CreateControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FScrollBox = new QScrollArea(this);
+    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
+    FScrollBox->setWidgetResizable(true);
+    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    TouchScroll::Enable(FScrollBox);
+    outer->addWidget(FScrollBox);
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(10, 10, 10, 10);
+    col->setSpacing(8);
+    FScrollBox->setWidget(content);
+
+    lblWarning = new QLabel(QStringLiteral("Внимание: для точных расчётов рекомендуется использовать полные координаты (метры)."), content);
+    lblWarning->setObjectName(QStringLiteral("lblWarning"));
+    lblWarning->setWordWrap(true);
+    lblWarning->setStyleSheet(QStringLiteral("color: #FF0000; font-size: 13px;"));
+    col->addWidget(lblWarning);
+
+    const QMargins rowMargins(0, 0, 0, 0);
+    auto group = [&](const QString &title, QGroupBox *&box, QLabel *&label) {
+        box = new QGroupBox(title, content);
+        auto *v = new QVBoxLayout(box);
+        v->setContentsMargins(6, 6, 6, 6);
+        auto *row = new TButtonRow(box, rowMargins);
+        v->addWidget(row);
+        label = new QLabel(kNotChosenLabel, box);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setStyleSheet(QStringLiteral("color: #808080; font-size: 12px;"));
+        v->addWidget(label);
+        col->addWidget(box);
+        return row;
+    };
+    TButtonRow *r = group(QStringLiteral("Используемые КНП"), grpKNP, lblKNPSelected);
+    btnKNPSelect = r->addButton(QStringLiteral("📋 Выбрать КНП"), 14);
+    btnKNPAdd = r->addButton(QStringLiteral("+ Добавить"), 9);
+    r = group(QStringLiteral("Используемые ОП"), grpOP, lblOPSelected);
+    btnOPSelect = r->addButton(QStringLiteral("📋 Выбрать ОП"), 14);
+    btnOPAdd = r->addButton(QStringLiteral("+ Добавить"), 9);
+    r = group(QStringLiteral("Плановые цели"), grpTargets, lblTargetSelected);
+    btnTargetSelect = r->addButton(QStringLiteral("📋 Выбрать цель"), 14);
+    btnTargetAdd = r->addButton(QStringLiteral("+ Добавить"), 9);
+    btnTargetPolar = r->addButton(QStringLiteral("++ Полярная"), 9);
+
+    auto *actions = new TButtonRow(content, rowMargins);
+    pnlActions = actions;
+    btnMap = actions->addButton(QStringLiteral("🗺 Карта"), 8);
+    btnHelp = actions->addButton(QStringLiteral("❓ Справка"), 8);
+    btnInfo = actions->addButton(QStringLiteral("ℹ Быстрая инфо"), 10);
+    btnBreak = actions->addButton(QStringLiteral("💥 Разрыв"), 8);
+    col->addWidget(pnlActions);
+
+    FResultGrid = new QTableWidget(content);
+    FResultGrid->setObjectName(QStringLiteral("FResultGrid"));
+    FResultGrid->setFixedHeight(300);
+    FResultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FResultGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FResultGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FResultGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FResultGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FResultGrid->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
+    FResultGrid->verticalHeader()->hide();
+    // every column as wide as its header and cells; a finger moves the grid sideways
+    FResultGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TouchScroll::Enable(FResultGrid);
+    col->addWidget(FResultGrid);
+
+    auto *results = new TButtonRow(content, rowMargins);
+    FPrintBtn = results->addButton(QStringLiteral("🖨 Печать"), 7);
+    FSendBtn = results->addButton(QStringLiteral("✉ Отправить"), 8);
+    FSaveBtn = results->addButton(QStringLiteral("💾 Сохранить"), 8);
+    FClearBtn = results->addButton(QStringLiteral("🗑 Очистить"), 7);
+    FReportBtn = results->addButton(QStringLiteral("📊 Отчет"), 7);
+    col->addWidget(results);
+
+    auto *fileOps = new TButtonRow(content, rowMargins);
+    pnlFileOps = fileOps;
+    btnSaveData = fileOps->addButton(QStringLiteral("💾 Сохранить всё"), 9);
+    btnLoadData = fileOps->addButton(QStringLiteral("📂 Загрузить всё"), 9);
+    col->addWidget(pnlFileOps);
+    col->addStretch(1);
+
+    connect(btnKNPSelect, &QPushButton::clicked, this, &Talgoritms::btnKNPSelectClick);
+    connect(btnOPSelect, &QPushButton::clicked, this, &Talgoritms::btnOPSelectClick);
+    connect(btnTargetSelect, &QPushButton::clicked, this, &Talgoritms::btnTargetSelectClick);
+    connect(btnKNPAdd, &QPushButton::clicked, this, [this] { AddNewPoint(ptKNP, QStringLiteral("Новый КНП")); });
+    connect(btnOPAdd, &QPushButton::clicked, this, [this] { AddNewPoint(ptOP, QStringLiteral("Новый ОП")); });
+    connect(btnTargetAdd, &QPushButton::clicked, this, [this] { AddNewPoint(ptTarget, QStringLiteral("Новая цель")); });
+    connect(btnTargetPolar, &QPushButton::clicked, this, &Talgoritms::btnTargetPolarClick);
+    connect(btnMap, &QPushButton::clicked, this, &Talgoritms::btnMapClick);
+    connect(btnHelp, &QPushButton::clicked, this, &Talgoritms::btnHelpClick);
+    connect(btnInfo, &QPushButton::clicked, this, &Talgoritms::btnInfoClick);
+    connect(btnBreak, &QPushButton::clicked, this, &Talgoritms::btnBreakClick);
+    connect(FResultGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { GridDoubleClick(row); });
+    connect(FPrintBtn, &QPushButton::clicked, this, &Talgoritms::PrintClick);
+    connect(FSendBtn, &QPushButton::clicked, this, &Talgoritms::SendClick);
+    connect(FSaveBtn, &QPushButton::clicked, this, &Talgoritms::SaveTableClick);
+    connect(FClearBtn, &QPushButton::clicked, this, &Talgoritms::ClearTableClick);
+    connect(FReportBtn, &QPushButton::clicked, this, &Talgoritms::ReportClick);
+    connect(btnSaveData, &QPushButton::clicked, this, &Talgoritms::SaveDataClick);
+    connect(btnLoadData, &QPushButton::clicked, this, &Talgoritms::LoadDataClick);
+}
+
+// Results and selections come back from the full-data file; the points stay those of the points
+// database, which may have changed elsewhere since the file was written.
+void Talgoritms::RestoreState()
+{
+    TFullData data;
+    QString error;
+    QString note;
+    const QString path = Results::FullDataFileName();
+    if (!QFileInfo::exists(path))
+        return;
+    if (!Results::LoadFullData(path, data, error, &note)) {
+        QTimer::singleShot(0, this, [this, error] {
+            Dialogs::error(this, error + QStringLiteral("\r\nРезультаты и выбор точек не восстановлены."));
+        });
+        return;
+    }
+    FResultData = data.ResultData;
+    FSelectedKNPIDs = data.SelectedIDs.KNP;
+    FSelectedOPIDs = data.SelectedIDs.OP;
+    FSelectedTargetIDs = data.SelectedIDs.Target;
+    UpdateSelectedLabels();
+    RefreshResultGrid();
+    if (!note.isEmpty())
+        QTimer::singleShot(0, this, [this, note] { Dialogs::message(this, note); });
+}
+
+bool Talgoritms::GetPoint(std::int32_t id, TPointRecord &point) const
+{
+    return TPointsManager::GetInstance().GetPointByID(id, point);
+}
+
+QList<QPair<QString, std::int32_t>> Talgoritms::ChosenPoints(const TIDList &ids) const
+{
+    QList<QPair<QString, std::int32_t>> out;
+    for (std::int32_t id : ids) {
+        TPointRecord p;
+        if (GetPoint(id, p))
+            out.append({p.Name, id});
+    }
+    return out;
+}
+
+void Talgoritms::UpdateSelectedLabels()
+{
+    auto names = [this](const TIDList &ids) {
+        QStringList list;
+        for (const auto &p : ChosenPoints(ids))
+            list.append(p.first);
+        return list.isEmpty() ? kNotChosenLabel : list.join(QStringLiteral(", "));
+    };
+    lblKNPSelected->setText(names(FSelectedKNPIDs));
+    lblOPSelected->setText(names(FSelectedOPIDs));
+    lblTargetSelected->setText(names(FSelectedTargetIDs));
+}
+
+bool Talgoritms::SaveFullData()
+{
+    QString error;
+    if (!Results::SaveFullData(Results::FullDataFileName(), TPointsManager::GetInstance().GetAllPoints(), FResultData,
+                               Selected(), &error)) {
+        FSaved = false;
+        Dialogs::error(this, error);
+        return false;
+    }
+    FSaved = true;
+    return true;
+}
+
+void Talgoritms::SaveSelection()
+{
+    QString error;
+    if (!Results::SaveSelection(Results::AutosaveFileName(), Selected(), &error))
+        Dialogs::error(this, error);
+    SaveFullData();
+}
+
+bool Talgoritms::ChangePoints(const std::function<void()> &change)
+{
+    FSaved = false;
+    try {
+        change();
+        return true;
+    } catch (const EAppError &e) {
+        Dialogs::error(this, e.Message());
+        return false;
+    }
+}
+
+// ---- selections ---------------------------------------------------------------------------------
+
+TSelectionForm *Talgoritms::ShowSelectionDialog(TPointType kind, TIDList Talgoritms::*list, std::function<void()> followUp)
+{
+    auto *form = new TSelectionForm(this, kind, list, std::move(followUp));
+    FSelectionForm = form;
+    form->show();
+    return form;
+}
+
+// What every "Выбрать" does after "OK": the labels, the zone check of each list used together
+// with another, the selection file.
+void Talgoritms::SelectionFollowUp()
+{
+    UpdateSelectedLabels();
+    if (!FSelectedKNPIDs.isEmpty() && !FSelectedOPIDs.isEmpty()) {
+        CheckAndFixZoneConsistency(ptKNP, FSelectedKNPIDs);
+        CheckAndFixZoneConsistency(ptOP, FSelectedOPIDs);
+    }
+    if (!FSelectedTargetIDs.isEmpty() && (!FSelectedKNPIDs.isEmpty() || !FSelectedOPIDs.isEmpty()))
+        CheckAndFixZoneConsistency(ptTarget, FSelectedTargetIDs);
+    SaveSelection();
+}
+
+void Talgoritms::btnKNPSelectClick()
+{
+    ShowSelectionDialog(ptKNP, &Talgoritms::FSelectedKNPIDs, [this] { SelectionFollowUp(); });
+}
+
+void Talgoritms::btnOPSelectClick()
+{
+    ShowSelectionDialog(ptOP, &Talgoritms::FSelectedOPIDs, [this] { SelectionFollowUp(); });
+}
+
+void Talgoritms::btnTargetSelectClick()
+{
+    ShowSelectionDialog(ptTarget, &Talgoritms::FSelectedTargetIDs, [this] { SelectionFollowUp(); });
+}
+
+// ---- zones --------------------------------------------------------------------------------------
+
+void Talgoritms::CheckAndFixZoneConsistency(TPointType kind, const TIDList &ids)
+{
+    QList<int> zones;
+    for (std::int32_t id : ids) {
+        TPointRecord p;
+        if (GetPoint(id, p) && p.Zone > 0)
+            zones.append(p.Zone);
+    }
+    if (zones.isEmpty() || std::all_of(zones.cbegin(), zones.cend(), [&](int z) { return z == zones.first(); }))
+        return;
+    // this question and its answers carry their own copy of the list
+    const TIDList pending = ids;
+    const int first = zones.first();
+    if (!Dialogs::confirm(this, QStringLiteral("Точки находятся в разных зонах (например, %1). Привести их к одной зоне?").arg(first)))
+        return;
+    QString answer = QString::number(first);
+    if (!Dialogs::inputQuery(this, QStringLiteral("Выбор зоны"), QStringLiteral("Введите номер зоны (1-60):"), answer))
+        return;
+    bool ok = false;
+    int zone = answer.trimmed().toInt(&ok);
+    if (!ok)
+        zone = 0;
+    ApplyZoneFix(kind, pending, zone);
+}
+
+void Talgoritms::ApplyZoneFix(TPointType kind, const TIDList &ids, int zone)
+{
+    Q_UNUSED(kind);
+    if (zone < 1 || zone > 60) {
+        Dialogs::error(this, QStringLiteral("Некорректный номер зоны. Допустимы значения от 1 до 60."));
+        return;
+    }
+    ChangePoints([&] {
+        for (std::int32_t id : ids) {
+            TPointRecord p;
+            if (!GetPoint(id, p) || p.Zone <= 0 || p.Zone == zone)
+                continue;
+            double B = 0, L = 0, x = 0, y = 0;
+            PlaneToGeoGK(p.X, EastingInZone(p.Y, p.Zone), ZoneCentralMeridian(p.Zone), B, L);
+            GeoToPlaneGK(B, L, ZoneCentralMeridian(zone), x, y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                continue;
+            TPointRecord copy;
+            copy.PointType = p.PointType;
+            copy.Name = QStringLiteral("%1 (Zone %2)").arg(p.Name).arg(zone);
+            copy.X = x;
+            copy.Y = FullY(zone, y);
+            copy.Height = p.Height;
+            TPointsManager::GetInstance().AddPoint(copy);
+        }
+    });
+    UpdateSelectedLabels();
+    SaveSelection();
+}
+
+// ---- new points ---------------------------------------------------------------------------------
+
+void Talgoritms::AddNewPoint(TPointType kind, const QString &defaultName)
+{
+    // the four questions of one point, answered in turn; each keeps what the earlier ones gave
+    const QString caption = QStringLiteral("Новая точка");
+    QString name = defaultName;
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Название:"), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Новая точка");
+    QString x = QStringLiteral("0");
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("X (м):"), x))
+        return;
+    QString y = QStringLiteral("0");
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Y (м):"), y))
+        return;
+    QString h = QStringLiteral("0");
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Высота (м):"), h))
+        return;
+    TPointRecord p;
+    p.PointType = kind;
+    p.Name = name;
+    p.X = ReadField(x);
+    p.Y = ReadField(y);
+    p.Height = ReadField(h);
+    ChangePoints([&] { TPointsManager::GetInstance().AddPoint(p); });
+    UpdateSelectedLabels();
+    SaveFullData();
+}
+
+void Talgoritms::btnTargetPolarClick()
+{
+    if (ChosenPoints(FSelectedKNPIDs).isEmpty()) {
+        Dialogs::message(this, QStringLiteral("Сначала выберите хотя бы один КНП."));
+        return;
+    }
+    FPolarForm = new TPolarForm(this);
+    FPolarForm->show();
+}
+
+void Talgoritms::btnInfoClick()
+{
+    FQuickInfoForm = new TQuickInfoForm(this);
+    FQuickInfoForm->show();
+}
+
+void Talgoritms::btnMapClick()
+{
+    if (OpenMap)
+        OpenMap(this);
+    else
+        Dialogs::message(this, kUnderConstruction);
+}
+
+void Talgoritms::btnBreakClick()
+{
+    TBreakForm *form = TBreakForm::ShowBreakForm(
+        this, FSelectedKNPIDs, FSelectedOPIDs, FSelectedTargetIDs,
+        [](std::int32_t id, TPointRecord &p) { return TPointsManager::GetInstance().GetPointByID(id, p); },
+        [this](const TResultRow &row) { AddResult(row); });
+    if (form)
+        FBreakForm = form;
+}
+
+QString Talgoritms::HelpText()
+{
+    const QString kRule(67, QChar(0x2550));
+    const QString kLine(64, QChar(0x2500));
+    const QStringList lines{
+#include "algoritm_help.inc"
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void Talgoritms::btnHelpClick()
+{
+    Dialogs::message(this, HelpText());
+}
+
+// ---- results ------------------------------------------------------------------------------------
+
+void Talgoritms::AddResult(const TResultRow &row)
+{
+    FResultData.append(row);
+    FSaved = false;
+    RefreshResultGrid();
+    SaveFullData();
+}
+
+void Talgoritms::RefreshResultGrid()
+{
+    if (FResultData.isEmpty()) {
+        FResultGrid->setRowCount(0);
+        return;
+    }
+    const QStringList columns = Results::GridColumns(FResultData);
+    QStringList shown;
+    for (int c = 0; c < FResultGrid->columnCount(); ++c)
+        shown.append(FResultGrid->horizontalHeaderItem(c) ? FResultGrid->horizontalHeaderItem(c)->text() : QString());
+    if (shown != columns) {
+        FResultGrid->setColumnCount(0);
+        FResultGrid->setColumnCount(int(columns.size()));
+        FResultGrid->setHorizontalHeaderLabels(columns);
+    }
+    FResultGrid->setRowCount(int(FResultData.size()));
+    for (int r = 0; r < FResultData.size(); ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString text = RowValue(FResultData[r], columns[c]);
+            if (QTableWidgetItem *item = FResultGrid->item(r, c))
+                item->setText(text);
+            else
+                FResultGrid->setItem(r, c, new QTableWidgetItem(text));
+        }
+}
+
+void Talgoritms::ClearResults()
+{
+    FResultData.clear();
+    FResultGrid->setRowCount(0);
+    FSaved = false;
+}
+
+void Talgoritms::GridDoubleClick(int row)
+{
+    if (row < 0 || row >= FResultData.size())
+        return;
+    Dialogs::message(this, Results::RowDetails(FResultData, row));
+}
+
+void Talgoritms::PrintClick()
+{
+    Dialogs::message(this, FResultData.isEmpty() ? QStringLiteral("Нет данных для печати.")
+                                                 : QStringLiteral("Печать поддерживается только на Android через системный диалог."));
+}
+
+void Talgoritms::SendClick()
+{
+    if (FResultData.isEmpty()) {
+        Dialogs::message(this, QStringLiteral("Нет данных для отправки."));
+        return;
+    }
+    QString message;
+    if (Results::SendTable(FResultData, message))
+        Dialogs::message(this, message);
+    else
+        Dialogs::error(this, message);
+}
+
+void Talgoritms::SaveTableClick()
+{
+    const Dialogs::Answer format =
+        Dialogs::confirmYesNoCancel(this, QStringLiteral("Выберите формат сохранения:"), Dialogs::Answer::Cancel);
+    if (format == Dialogs::Answer::Cancel)
+        return;
+    const bool text = format == Dialogs::Answer::Yes;
+    QString path = Dialogs::saveFile(this, QStringLiteral("Сохранить таблицу"), QString(),
+                                     text ? QStringLiteral("Текстовые файлы (*.txt)") : QStringLiteral("Документ Word (*.doc)"));
+    if (path.isEmpty())
+        return;
+    const QString extension = text ? QStringLiteral(".txt") : QStringLiteral(".doc");
+    if (QFileInfo(path).suffix().isEmpty())
+        path += extension;
+    QString error;
+    if (!Results::SaveText(path, text ? Results::TableAsText(FResultData, QStringLiteral("\t")) : Results::TableAsHtml(FResultData),
+                           &error)) {
+        Dialogs::error(this, error);
+        return;
+    }
+    Dialogs::message(this, QStringLiteral("Таблица сохранена в файл: ") + path);
+}
+
+void Talgoritms::ClearTableClick()
+{
+    if (Dialogs::confirm(this, QStringLiteral("Очистить все записи?"), Dialogs::Answer::No))
+        ClearResults();
+}
+
+void Talgoritms::ReportClick()
+{
+    auto *report = new TReportForm;   // the application's window: it outlives this one
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->SetReportData(FResultData);
+    report->show();
+}
+
+void Talgoritms::SaveDataClick()
+{
+    if (SaveFullData())
+        Dialogs::message(this, QStringLiteral("Все данные сохранены."));
+}
+
+void Talgoritms::LoadDataClick()
+{
+    LoadFullData();
+}
+
+void Talgoritms::LoadFullData()
+{
+    TFullData data;
+    QString error;
+    QString note;
+    if (!Results::LoadFullData(Results::FullDataFileName(), data, error, &note)) {
+        Dialogs::error(this, error);
+        return;
+    }
+    // the whole file was read and checked: only now is anything replaced
+    const bool pointsOk = ChangePoints([&] {
+        TPointsManager &pm = TPointsManager::GetInstance();
+        pm.ClearPoints();
+        for (const TPointRecord &p : data.Points)
+            pm.RestorePoint(p);
+    });
+    FResultData = data.ResultData;
+    FSelectedKNPIDs = data.SelectedIDs.KNP;
+    FSelectedOPIDs = data.SelectedIDs.OP;
+    FSelectedTargetIDs = data.SelectedIDs.Target;
+    UpdateSelectedLabels();
+    RefreshResultGrid();
+    update();
+    if (pointsOk)
+        Dialogs::message(this, note.isEmpty() ? QStringLiteral("Данные загружены.")
+                                              : QStringLiteral("Данные загружены.\r\n") + note);
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+void Talgoritms::CloseDialogs()
+{
+    for (QDialog *d : findChildren<QDialog *>(Qt::FindDirectChildrenOnly)) {
+        d->hide();
+        d->deleteLater();
+    }
+}
+
+void Talgoritms::closeEvent(QCloseEvent *event)
+{
+    bool typed = false;
+    for (const QDialog *d : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+        typed = typed || (d->isVisible() && Dialogs::hasTypedInput(d));
+    if (typed
+        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Значения, введённые в открытых окнах, будут потеряны."),
+                             Dialogs::Answer::No)) {
+        event->ignore();
+        return;
+    }
+    if (!SaveFullData()
+        && !Dialogs::confirm(this, QStringLiteral("Данные не сохранены в файл. Закрыть окно всё равно?"), Dialogs::Answer::No)) {
+        event->ignore();
+        return;
+    }
+    FSaved = true;   // saved, or the user chose to leave without it
+    CloseDialogs();
+    QWidget::closeEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "uBurstDialog.h"
 #include "Dialogs.h"
 #include "TouchScroll.h"
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -120,7 +121,10 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
 
     connect(FBreakSwitch, &QPushButton::toggled, this, [this](bool on) { FBreakSwitchChange(on); });
     connect(btnSolve, &QPushButton::clicked, this, [this] { btnSolveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        FDiscard = true;
+        close();
+    });
     FBreakSwitchChange(false);
 
     // 440 × 1000 where the screen allows; the scroll box carries the rest
@@ -198,4 +202,18 @@ void TBreakForm::btnSolveClick()
     if (OnResult)
         OnResult(r.Row);
     FBreakMemo->setPlainText(BurstMemoLines(r).join(QLatin1Char('\n')));
+    // what was typed went into the result
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setModified(false);
+}
+
+void TBreakForm::closeEvent(QCloseEvent *event)
+{
+    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
+        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
+        event->ignore();
+        return;
+    }
+    FDiscard = false;
+    QDialog::closeEvent(event);
 }

@@ -61,8 +61,13 @@ public:
     QPushButton *btnCancel = nullptr;
     QScrollArea *FScrollBox = nullptr;
 
+protected:
+    // Closing by the frame with numbers typed since the last "Решить" asks first; "Отмена" does not.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FBreakSwitchChange(bool rectangular);
+    bool FDiscard = false;
     TChosenPoint Chosen(const QComboBox *combo) const;
 
     TLookup FLookup;

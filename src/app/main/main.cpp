@@ -1,6 +1,7 @@
 #include "AppInfo.h"
 #include "Numbers.h"
 #include "QtRussian.h"
+#include "algoritm.h"
 #include "uMainForm.h"
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     Numbers::setProcessFormat();
     QtRussian::Install();
     TMainForm::MapFormFactory = TMainForm::OpenMapForm;
+    TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
     TMainForm form;
     form.show();
     return app.exec();

@@ -1,4 +1,6 @@
 #include "Dialogs.h"
+#include <QLineEdit>
+#include <algorithm>
 #include "FormDesign.h"
 #include "TouchScroll.h"
 #include <QApplication>
@@ -196,7 +198,7 @@ void error(QWidget *parent, const QString &text)
     showText(parent, text, true);
 }
 
-bool confirm(QWidget *parent, const QString &text)
+bool confirm(QWidget *parent, const QString &text, Answer defaultButton)
 {
     if (gScript) {
         gScript->shown.append({QStringLiteral("confirm"), text});
@@ -204,13 +206,13 @@ bool confirm(QWidget *parent, const QString &text)
     }
     TMessageBox box(parent, Kind::Question, QStringLiteral("Подтверждение"), normalised(text));
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QDialogButtonBox::YesRole);
-    box.addButton(QStringLiteral("Нет"), QDialogButtonBox::NoRole);
-    yes->setDefault(true);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QDialogButtonBox::NoRole);
+    (defaultButton == Answer::No ? no : yes)->setDefault(true);
     box.run();
     return box.clicked() == yes;
 }
 
-Answer confirmYesNoCancel(QWidget *parent, const QString &text)
+Answer confirmYesNoCancel(QWidget *parent, const QString &text, Answer defaultButton)
 {
     if (gScript) {
         gScript->shown.append({QStringLiteral("confirm3"), text});
@@ -219,8 +221,8 @@ Answer confirmYesNoCancel(QWidget *parent, const QString &text)
     TMessageBox box(parent, Kind::Question, QStringLiteral("Подтверждение"), normalised(text));
     QPushButton *yes = box.addButton(QStringLiteral("Да"), QDialogButtonBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QDialogButtonBox::NoRole);
-    box.addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    yes->setDefault(true);
+    QPushButton *cancel = box.addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    (defaultButton == Answer::No ? no : defaultButton == Answer::Cancel ? cancel : yes)->setDefault(true);
     box.run();   // closing the box is a cancel
     if (box.clicked() == yes)
         return Answer::Yes;
@@ -248,6 +250,12 @@ bool inputQuery(QWidget *parent, const QString &caption, const QString &prompt, 
         return false;
     value = dlg.textValue();
     return true;
+}
+
+bool hasTypedInput(const QWidget *form)
+{
+    const QList<QLineEdit *> edits = form->findChildren<QLineEdit *>();
+    return std::any_of(edits.cbegin(), edits.cend(), [](const QLineEdit *e) { return e->isModified() && !e->isReadOnly(); });
 }
 
 static QString scriptedFile(const char *kind, const QString &caption)

@@ -15,13 +15,19 @@ enum class Answer { Yes, No, Cancel, Ok };
 void message(QWidget *parent, const QString &text);
 // An error: same box with an error title and icon.
 void error(QWidget *parent, const QString &text);
-bool confirm(QWidget *parent, const QString &text);            // Yes / No
-Answer confirmYesNoCancel(QWidget *parent, const QString &text); // Yes / No / Cancel
+// Yes / No; the default button (Enter) is Yes unless told otherwise.
+bool confirm(QWidget *parent, const QString &text, Answer defaultButton = Answer::Yes);
+// Yes / No / Cancel; closing the box is a cancel.
+Answer confirmYesNoCancel(QWidget *parent, const QString &text, Answer defaultButton = Answer::Yes);
 // Input query: false when cancelled; value holds the start text and receives the answer.
 bool inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
 // Empty string when cancelled. filter in Qt's form ("GeoJSON (*.geojson);;Все файлы (*)").
 QString openFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString saveFile(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+
+// Whether the user has typed into an editable one-line field of the form since it was filled
+// (QLineEdit::isModified): a window about to close with such input asks first.
+bool hasTypedInput(const QWidget *form);
 
 // What a test puts in place of the real dialogs.
 class DialogScript

@@ -136,6 +136,14 @@ void TMainForm::ShowChildForm(const TFormFactory &factory)
     form->activateWindow();
 }
 
+void TMainForm::ShowMapWindow(QWidget *)
+{
+    Tmaps *map = EnsureMaps();
+    map->show();
+    map->raise();
+    map->activateWindow();
+}
+
 QWidget *TMainForm::OpenMapForm()
 {
     if (Tmaps *existing = maps())

@@ -41,6 +41,9 @@ public:
     // The map: the registered map window when there is one (made by another window and hidden),
     // otherwise a new one, so that there is never a second.
     static QWidget *OpenMapForm();
+    // For the other windows' map buttons: the registered map window, or one made for the
+    // application (hidden, not freed, when closed), shown and raised.
+    static void ShowMapWindow(QWidget *from);
     static TFormFactory MapFormFactory;
     static TFormFactory SettingsFormFactory;
     static TFormFactory AssessmentFormFactory;

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
     QtRussian::Install();
     TMainForm::MapFormFactory = TMainForm::OpenMapForm;
     TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
+    Talgoritms::OpenMap = TMainForm::ShowMapWindow;
     TMainForm form;
     form.show();
     return app.exec();

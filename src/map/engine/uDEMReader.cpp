@@ -32,6 +32,7 @@ void TDEMTile::Clear()
     FData.shrink_to_fit();
     FNCols = FNRows = 0;
     FWest = FSouth = FCellSize = 0;
+    FNorth = FEast = FPerDegree = 0;
     FFormat = dfUnknown;
 }
 
@@ -76,6 +77,9 @@ bool TDEMTile::LoadHGT(const QString &AFilePath)
         FSouth = name.at(0) == QLatin1Char('S') ? -lat : lat;
         FWest = name.at(3) == QLatin1Char('W') ? -lon : lon;
     }
+    FNorth = FSouth + FCellSize * (FNRows - 1);
+    FEast = FWest + FCellSize * (FNCols - 1);
+    FPerDegree = n - 1;
     return true;
 }
 
@@ -89,8 +93,7 @@ bool TDEMTile::InBounds(const TGeoPoint &P) const
     // an empty tile has no extent (its cell size is 0: nothing to divide by)
     if (FData.empty())
         return false;
-    return FSouth <= P.Lat && P.Lat <= FSouth + FCellSize * (FNRows - 1)
-        && FWest <= P.Lon && P.Lon <= FWest + FCellSize * (FNCols - 1);
+    return FSouth <= P.Lat && P.Lat <= FNorth && FWest <= P.Lon && P.Lon <= FEast;
 }
 
 bool TDEMTile::Covers(const TGeoPoint &P) const
@@ -110,20 +113,31 @@ double TDEMTile::GetElevation(const TGeoPoint &P) const
 {
     if (!InBounds(P))
         return kNaN;
-    const double x = (P.Lon - FWest) / FCellSize;
-    const double y = (FSouth + FCellSize * (FNRows - 1) - P.Lat) / FCellSize;
-    const auto col = static_cast<int64_t>(std::floor(x));
-    const auto row = static_cast<int64_t>(std::floor(y));
-    const double z00 = CellValue(col, row);
-    const double z10 = CellValue(col + 1, row);
-    const double z01 = CellValue(col, row + 1);
-    const double z11 = CellValue(col + 1, row + 1);
-    if (!std::isnan(z00) && !std::isnan(z10) && !std::isnan(z01) && !std::isnan(z11)) {
-        const double fx = x - double(col);
-        const double fy = y - double(row);
-        return (z00 * (1 - fx) + z10 * fx) * (1 - fy) + (z01 * (1 - fx) + z11 * fx) * fy;
+    return Interpolate(P);
+}
+
+double TDEMTile::Interpolate(const TGeoPoint &P) const
+{
+    // x = (lon − west) / cell, y = (north − lat) / cell: rows count from the north
+    const double x = (P.Lon - FWest) * FPerDegree;
+    const double y = (FNorth - P.Lat) * FPerDegree;
+    // ⌊x⌋, ⌊y⌋ without a library call: both are within a tile's width of 0 here
+    auto col = static_cast<int64_t>(x);
+    auto row = static_cast<int64_t>(y);
+    col -= double(col) > x;
+    row -= double(row) > y;
+    // inside the grid with no void among the four: the blend straight from the samples
+    if (col >= 0 && row >= 0 && col + 1 < FNCols && row + 1 < FNRows) {
+        const int16_t *r0 = FData.data() + static_cast<size_t>(row) * static_cast<size_t>(FNCols) + static_cast<size_t>(col);
+        const int16_t *r1 = r0 + FNCols;
+        if (r0[0] != kVoid && r0[1] != kVoid && r1[0] != kVoid && r1[1] != kVoid) {
+            const double fx = x - double(col);
+            const double fy = y - double(row);
+            return (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
+        }
     }
-    for (double z : {z00, z10, z01, z11})
+    // at the eastern or southern edge, or by a void: the first valid neighbour
+    for (double z : {CellValue(col, row), CellValue(col + 1, row), CellValue(col, row + 1), CellValue(col + 1, row + 1)})
         if (!std::isnan(z))
             return z;
     return kNaN;
@@ -166,7 +180,7 @@ int TDEMReader::LoadDirectory(const QString &ADir)
 const TDEMTile *TDEMReader::FindTile(const TGeoPoint &P) const
 {
     for (const auto &t : FTiles)
-        if (t->Covers(P))
+        if (t->InBounds(P))   // an empty tile is never in bounds
             return t.get();
     return nullptr;
 }
@@ -182,7 +196,7 @@ double TDEMReader::GetElevation(const TGeoPoint &P) const
         return kNaN;
     double v = kNaN;
     if (const TDEMTile *t = FindTile(P))
-        v = t->GetElevation(P);
+        v = t->Interpolate(P);
     if (std::isnan(v)) {
         const QString key = CoordKey(P);
         std::lock_guard<std::mutex> g(FLock);

@@ -76,8 +76,10 @@ public:
     bool HasData() const { return !FData.empty(); }
 
 private:
+    friend class TDEMReader;
     bool InBounds(const TGeoPoint &P) const;
     double CellValue(int64_t ACol, int64_t ARow) const;
+    double Interpolate(const TGeoPoint &P) const;   // P known to be in bounds
     void Clear();
 
     std::vector<int16_t> FData;   // row by row from the north, west to east within a row
@@ -87,6 +89,10 @@ private:
     double FSouth = 0;
     double FCellSize = 0;
     TDEMFormat FFormat = dfUnknown;
+    // derived when loaded: the northern and eastern edges, and samples per degree
+    double FNorth = 0;
+    double FEast = 0;
+    double FPerDegree = 0;
 };
 
 class TDEMReader

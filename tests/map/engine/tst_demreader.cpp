@@ -498,7 +498,7 @@ void TestDEMReader::online_data()
     QTest::newRow("HTTP 500 with an answer") << int(odpOpenElevation)
         << QByteArray(R"({"results": [{"elevation": 215}]})") << 500 << NaN << oe;
     QTest::newRow("HTTP 404") << int(odpTomTom) << QByteArray(R"({"value": 98})") << 404 << NaN << tomtom;
-    QTest::newRow("HTTP 204") << int(odpHere) << QByteArray(R"({"height": 1})") << 204 << NaN << here;
+    QTest::newRow("HTTP 202") << int(odpHere) << QByteArray(R"({"height": 1})") << 202 << NaN << here;
 }
 
 // An answer is read from the service's own shape and remembered; a failure gives NaN, is not
@@ -615,12 +615,14 @@ void TestDEMReader::stallAndRefusalGiveNaN()
     });
     ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, srv.baseUrl());
     TDEMReader reader(FDir.path());
-    reader.SetTimeoutMs(300);
+    reader.SetTimeoutMs(1000);
     QElapsedTimer clock;
     clock.start();
     QVERIFY(std::isnan(reader.GetElevationOnline(TGeoPoint{1, 2})));
     QVERIFY2(clock.elapsed() < TDEMReader::kDefaultTimeoutMs / 2, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(srv.requestCount(), 1);
+    // a stall is not remembered either: the next call asks again
+    QVERIFY(std::isnan(reader.GetElevationOnline(TGeoPoint{1, 2})));
+    QCOMPARE(srv.requestCount(), 2);
 
     ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation,
                          QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));

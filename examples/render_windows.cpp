@@ -1,4 +1,5 @@
-// Renders the main menu, the help window and the task window into PNG files, as a user sees them
+// Renders the main menu, the help window, the task window, the burst windows and the map's
+// long-tap menu and object dialogs into PNG files, as a user sees them
 // at the design size 410 × 650 or at another size:
 //   render_windows <output folder> [style name or "-"] [width x height, e.g. 360x640]
 // "task-window.png" puts the tree, the trench-group panel, the rangefinder panel and its report
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -216,6 +218,10 @@ int main(int argc, char *argv[])
     special.FScrollBox->ensureWidgetVisible(special.FBtnOk, 0, 16);
     settle();
     special.grab().save(out + QStringLiteral("/map-dialog-special-rows.png"));
+    special.FCBoxType->setCurrentIndex(stRay);
+    special.FScrollBox->verticalScrollBar()->setValue(0);
+    settle();
+    special.grab().save(out + QStringLiteral("/map-dialog-special-ray.png"));
     special.hide();
     return 0;
 }

@@ -175,6 +175,8 @@ void TObjectDialog::MarkStart(QPlainTextEdit *AEdit)
 bool TObjectDialog::HasTypedInput() const
 {
     for (const QLineEdit *e : findChildren<QLineEdit *>()) {
+        if (!e->isVisibleTo(this))
+            continue;   // a vertex row being removed
         const QVariant start = e->property(kStartText);
         if (start.isValid() && e->text() != start.toString())
             return true;

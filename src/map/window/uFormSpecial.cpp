@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -41,12 +42,24 @@ TFormSpecial::TFormSpecial(QWidget *AOwner)
     AddCaption(QStringLiteral("Расстояние (м):"));
     FEdtDistance = AddEdit(QStringLiteral("100"));
 
-    FCbInfinite = new QCheckBox(QStringLiteral("Бесконечный (длина зависит от масштаба)"), Content());
-    FCbInfinite->setFont(PixelFont(FCbInfinite->font(), 16));
-    FCbInfinite->setMinimumHeight(TouchScroll::kMinTargetPx);
+    // the check box with its gap below, so that hiding it leaves no hole; its text is a label of
+    // its own that wraps on a narrow screen (and ticks the box when tapped)
+    FInfiniteRow = new QWidget(Content());
+    auto *infiniteBox = new QHBoxLayout(FInfiniteRow);
+    infiniteBox->setContentsMargins(0, 0, 0, 16);
+    infiniteBox->setSpacing(8);
+    FCbInfinite = new QCheckBox(FInfiniteRow);
+    FCbInfinite->setMinimumSize(TouchScroll::kMinTargetPx, TouchScroll::kMinTargetPx);
     FCbInfinite->setChecked(true);
-    Column()->addWidget(FCbInfinite);
-    Column()->addSpacing(16);
+    FCbInfinite->setAccessibleName(QStringLiteral("Бесконечный (длина зависит от масштаба)"));
+    FLblInfinite = new QLabel(QStringLiteral("Бесконечный (длина зависит от масштаба)"), FInfiniteRow);
+    FLblInfinite->setFont(PixelFont(FLblInfinite->font(), 16));
+    FLblInfinite->setWordWrap(true);
+    FLblInfinite->setMinimumHeight(TouchScroll::kMinTargetPx);
+    FLblInfinite->installEventFilter(this);
+    infiniteBox->addWidget(FCbInfinite);
+    infiniteBox->addWidget(FLblInfinite, 1);
+    Column()->addWidget(FInfiniteRow);
 
     AddCaption(QStringLiteral("Начальный угол (°):"));
     FEdtAngle1 = AddEdit(QStringLiteral("0"));
@@ -87,6 +100,15 @@ TFormSpecial::TFormSpecial(QWidget *AOwner)
     CBoxTypeChange();
 }
 
+bool TFormSpecial::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FLblInfinite && AEvent->type() == QEvent::MouseButtonRelease && FCbInfinite->isEnabled()) {
+        FCbInfinite->toggle();
+        return true;
+    }
+    return TObjectDialog::eventFilter(AWatched, AEvent);
+}
+
 void TFormSpecial::CBoxTypeChange()
 {
     const int t = FCBoxType->currentIndex();
@@ -94,7 +116,7 @@ void TFormSpecial::CBoxTypeChange()
     FEdtDistance->setEnabled(!zone);
     FEdtAngle1->setEnabled(t == stRay || t == stSector);
     FEdtAngle2->setEnabled(t == stSector);
-    FCbInfinite->setVisible(t == stRay || t == stRubezh);
+    FInfiniteRow->setVisible(t == stRay || t == stRubezh);
     for (QWidget *w : {static_cast<QWidget *>(FLblPoints), static_cast<QWidget *>(FVertScrollBox),
                        static_cast<QWidget *>(FBtnAddPoint)})
         w->setVisible(zone);

@@ -44,6 +44,7 @@ public:
     QComboBox *FCBoxType = nullptr;
     QLineEdit *FEdtDistance = nullptr;
     QCheckBox *FCbInfinite = nullptr;
+    QLabel *FLblInfinite = nullptr;   // the check box's text, which wraps
     QLineEdit *FEdtAngle1 = nullptr;
     QLineEdit *FEdtAngle2 = nullptr;
     QLabel *FLblPoints = nullptr;
@@ -67,6 +68,8 @@ public:
 
 protected:
     void RaiseOnClose() override;
+    // A tap on the check box's text ticks it.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void ClearPointRows();
@@ -75,6 +78,7 @@ private:
     QList<TGeoPoint> CollectPoints() const;
 
     QWidget *FPointsHost = nullptr;   // the vertex list's content
+    QWidget *FInfiniteRow = nullptr;  // the check box and its gap
     TGeoPoint FBasePoint;
     QString FSpecialName;
     TSpecialType FSpecialType = stZone;

@@ -729,6 +729,19 @@ private slots:
         QTRY_VERIFY(d.isNull());
     }
 
+    // A vertex row typed into and then removed is no typed input any more.
+    void removedRowIsNotTypedInput()
+    {
+        Dialogs::DialogScript script;
+        auto *f = new TFormSpecial;
+        QPointer<TFormSpecial> guard = f;
+        f->FPointEdits[0].Lat->setText(QStringLiteral("54.1"));
+        f->FPointEdits[0].Delete->click();
+        f->close();
+        QVERIFY(script.shown.isEmpty());
+        QTRY_VERIFY(guard.isNull());
+    }
+
     // A dialog opens over the middle of its owner's window.
     void centredOverOwner()
     {
@@ -751,24 +764,32 @@ private slots:
     void fitsSmallScreens_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("special");   // the type chosen in the tactical-object dialog
         QTest::addColumn<QSize>("size");
         for (const QSize &s : {QSize(360, 640), QSize(410, 650)}) {
             const QString at = QStringLiteral(" %1x%2").arg(s.width()).arg(s.height());
-            QTest::newRow(qPrintable("waypoint" + at)) << int(dkWaypoint) << s;
-            QTest::newRow(qPrintable("shape" + at)) << int(dkShape) << s;
-            QTest::newRow(qPrintable("special" + at)) << int(dkSpecial) << s;
+            QTest::newRow(qPrintable("waypoint" + at)) << int(dkWaypoint) << 0 << s;
+            QTest::newRow(qPrintable("shape" + at)) << int(dkShape) << 0 << s;
+            QTest::newRow(qPrintable("zone" + at)) << int(dkSpecial) << int(stZone) << s;
+            QTest::newRow(qPrintable("ray" + at)) << int(dkSpecial) << int(stRay) << s;
+            QTest::newRow(qPrintable("sector" + at)) << int(dkSpecial) << int(stSector) << s;
         }
     }
     void fitsSmallScreens()
     {
         QFETCH(int, kind);
+        QFETCH(int, special);
         QFETCH(QSize, size);
         std::unique_ptr<TObjectDialog> d(MakeDialog(kind));
+        if (auto *f = dynamic_cast<TFormSpecial *>(d.get()))
+            f->FCBoxType->setCurrentIndex(special);
         d->resize(size);
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
         QCoreApplication::processEvents();
         QWidget *vp = d->FScrollBox->viewport();
+        QVERIFY2(d->FScrollBox->widget()->width() <= vp->width(),
+                 qPrintable(QStringLiteral("the form is %1 px wide in %2").arg(d->FScrollBox->widget()->width()).arg(vp->width())));
         for (QWidget *w : d->findChildren<QWidget *>()) {
             if (!w->isVisible() || w->parentWidget() == nullptr)
                 continue;
@@ -784,8 +805,12 @@ private slots:
                 QVERIFY2(r.right() < vp->width(), qPrintable(w->metaObject()->className() + QStringLiteral(" ends at ")
                                                              + QString::number(r.right())));
             }
-            if (auto *c = qobject_cast<QCheckBox *>(w))
-                QVERIFY2(c->sizeHint().width() <= c->width(), "the check box's text is cut");
+            if (auto *l = qobject_cast<QLabel *>(w))
+                QVERIFY2(l->wordWrap() || l->sizeHint().width() <= l->width(), qPrintable(l->text() + " is cut"));
+        }
+        if (auto *f = dynamic_cast<TFormSpecial *>(d.get()); f && f->FCbInfinite->isVisible()) {
+            QTest::mouseClick(f->FLblInfinite, Qt::LeftButton);   // its text ticks it too
+            QTRY_VERIFY(!f->FCbInfinite->isChecked());
         }
     }
 
@@ -820,6 +845,26 @@ private slots:
         const QPoint from(vp->width() / 2, vp->height() - 30);
         TestSupport::swipe(vp, from, from - QPoint(0, 300));
         QTRY_VERIFY2(bar->value() >= 80, qPrintable(QString::number(bar->value())));
+    }
+
+    // The vertex list inside it scrolls under a finger of its own.
+    void swipeScrollsVertexRows()
+    {
+        TFormSpecial f;
+        f.resize(410, 650);
+        for (int i = 0; i < 6; ++i)
+            f.BtnAddPointClick();
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.FScrollBox->ensureWidgetVisible(f.FVertScrollBox, 0, 0);
+        QScrollBar *bar = f.FVertScrollBox->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        QCOMPARE(bar->value(), 0);
+        QWidget *vp = f.FVertScrollBox->viewport();
+        const QPoint from(20, vp->height() - 20);   // over a row's "Lat:"
+        TestSupport::swipe(vp, from, from - QPoint(0, 150));
+        QTRY_VERIFY2(bar->value() >= 60, qPrintable(QString::number(bar->value())));
+        QCOMPARE(f.FPointPanels.size(), 8);   // the swipe deleted nothing
     }
 };
 

@@ -270,8 +270,15 @@ private slots:
     {
         Dialogs::DialogScript script;
         TMainForm::MapFormFactory = TMainForm::OpenMapForm;
-        QPointer<Tmaps> kept = EnsureMaps();
+        EnsureMaps()->show();   // another window's map button
+        QPointer<Tmaps> kept = maps();
         QVERIFY(kept);
+        QVERIFY(kept->isVisible());
+        QVERIFY(kept->KeptByApplication());
+        EnsureMaps()->show();
+        QCOMPARE(maps(), kept.data());
+        kept->close();
+        QVERIFY(!kept->isVisible());
         TMainForm form;
         form.show();
         QTest::mouseClick(form.btn_map, Qt::LeftButton);

@@ -12,8 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Контрольная группа"));
     Numbers::setProcessFormat();
     QtRussian::Install();
-    TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
     TMainForm::MapFormFactory = TMainForm::OpenMapForm;
+    TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
     TMainForm form;
     form.show();
     return app.exec();

@@ -676,6 +676,27 @@ private slots:
         QCOMPARE(m.FMapControl->Zoom(), 15);
     }
 
+    // A source that answers while it starts (Qt's NMEA source does, for a log opening with a
+    // fix): the fix arrives before the map exists and is shown once it does.
+    void fixWhileTheWindowIsMade()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("start.nmea"));
+        const QByteArray all = TestSupport::readAll(TestSupport::fixturePath(QStringLiteral("nmea/fix-lost-jump.nmea")));
+        QByteArray fixFirst;
+        for (const QByteArray &line : all.split('\n'))
+            if (line.contains(",120000.00,") || line.contains(",120001.00,"))
+                fixFirst += line + '\n';
+        QVERIFY(TestSupport::writeRaw(log, fixFirst));
+        auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
+        auto *file = new QFile(log, source);
+        QVERIFY(file->open(QIODevice::ReadOnly));
+        source->setDevice(file);
+        MapRig rig(source);
+        QTRY_VERIFY(rig.map->FMapControl->Overlay()->HasPosition());
+        KV_COMPARE_NEAR(rig.map->FGPSLocation.Lat, 55.7558, 1e-6);
+    }
+
     // ---- the database points -----------------------------------------------------------------
 
     void databasePointsReplacedNotDoubled()

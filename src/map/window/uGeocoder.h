@@ -108,6 +108,10 @@ public:
 
 private:
     void Start(std::function<void(const std::shared_ptr<TShared> &)> AJob);
+    // From any thread: queue a call of OnResults / OnError on the owner's thread (run only while
+    // the geocoder exists and only when the event is assigned by then).
+    static void PostResults(TShared &S, TGeocoder *ASelf, const QList<TGeocoderResult> &AResults);
+    static void PostError(TShared &S, TGeocoder *ASelf, const QString &AText);
 
     std::shared_ptr<TShared> FShared;
 };

@@ -148,6 +148,8 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     connect(FBtnClose, &QPushButton::clicked, this, [this] { close(); });
 
     ApplyMutedColours();
+    if (AOwner)
+        AOwner->window()->installEventFilter(this);
 
     QSize size = kDesignSize;
     if (const QScreen *s = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen())
@@ -230,6 +232,13 @@ void TFormAstronomy::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         ApplyMutedColours();
     QDialog::changeEvent(event);
+}
+
+bool TFormAstronomy::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Hide && AWatched == parentWidget()->window() && isVisible())
+        close();
+    return QDialog::eventFilter(AWatched, AEvent);
 }
 
 void TFormAstronomy::ApplyMutedColours()

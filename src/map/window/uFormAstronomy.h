@@ -2,7 +2,8 @@
 // The small window "Положение светил" opened from the map's long-tap menu: where the sun and the
 // moon stand at a point, their rise and set times and the moon's phase, for now or for a chosen
 // date and time. The services are asked on a worker thread; the labels change when the answer
-// comes back, and an answer for an older request or for a closed window is dropped.
+// comes back, and an answer for an older request or for a closed window is dropped. It closes
+// when its owner's window hides or closes.
 #include "PostTo.h"
 #include "uAstronomy.h"
 #include "uGeoMath.h"
@@ -49,6 +50,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // closes with its owner's window
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void ApplyData(int AGeneration, const TSunPosition &ASun, const TMoonPosition &AMoon, const QString &AError);

@@ -10,6 +10,13 @@
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
 #include "uFormSpecial.h"
+#include "uFormAstronomy.h"
+#include "ServiceUrls.h"
+#include <QThreadPool>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include "uMapContextMenu.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -223,5 +230,25 @@ int main(int argc, char *argv[])
     settle();
     special.grab().save(out + QStringLiteral("/map-dialog-special-ray.png"));
     special.hide();
+    {
+        // the astronomy window with the services out of reach (rise and set times 00:00)
+        ServiceUrls::setBase(ServiceUrls::OpenMeteo, QStringLiteral("http://127.0.0.1:9"));
+        ServiceUrls::setBase(ServiceUrls::SunriseSunset, QStringLiteral("http://127.0.0.1:9"));
+        TFormAstronomy astro;
+        astro.FLocation = tap;
+        astro.FDateEdit->setDate(QDate(2026, 6, 21));
+        astro.FTimeEdit->setTime(QTime(14, 30));
+        astro.UpdateData(QDateTime(QDate(2026, 6, 21), QTime(14, 30)));
+        QThreadPool::globalInstance()->waitForDone();
+        astro.resize(size);
+        astro.show();
+        settle();
+        astro.grab().save(out + QStringLiteral("/map-astronomy.png"));
+        astro.FScrollBox->verticalScrollBar()->setValue(astro.FScrollBox->verticalScrollBar()->maximum());
+        settle();
+        astro.grab().save(out + QStringLiteral("/map-astronomy-end.png"));
+        astro.hide();
+        ServiceUrls::resetAll();
+    }
     return 0;
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   libproj-dev proj-bin proj-data gdal-bin
   qt6-translations-l10n
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
+  python3-ephem
 )
 
 kv_install_packages() {

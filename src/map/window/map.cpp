@@ -1,4 +1,7 @@
 #include "map.h"
+#include "uFormAstronomy.h"
+#include "uGeocoder.h"
+#include "uLocationInfo.h"
 
 #include "AppInfo.h"
 #include "AppPaths.h"
@@ -30,6 +33,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -469,6 +473,17 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FBackground->Reader->SetDEMSource(dsLocalThenOnline);
     FBackground->Reader->SetOnlineProvider(odpOpenElevation);
     FBackground->Reader->LoadDirectory(demDir);
+    // 5. geocoder and location information; the geocoder is freed on this thread even when a
+    // request running in the background lets go of it last
+    FBackground->Geocoder = std::shared_ptr<TGeocoder>(new TGeocoder, [](TGeocoder *AGeocoder) {
+        if (QThread::currentThread() == qApp->thread())
+            delete AGeocoder;
+        else
+            QMetaObject::invokeMethod(qApp, [AGeocoder] { delete AGeocoder; }, Qt::QueuedConnection);
+    });
+    FBackground->Geocoder->SetAPIKey(QString());
+    FBackground->LocationInfo =
+        std::make_shared<TLocationInfoHelper>(FBackground->Reader, FBackground->Geocoder.get(), nullptr);
     const QStringList refused = FBackground->Reader->RefusedFiles();
     if (!refused.isEmpty())
         Dialogs::error(this, QStringLiteral("Файлы высот не загружены (файл повреждён или не того размера): %1")
@@ -826,6 +841,49 @@ void Tmaps::UpdateElevation()
             postTo(results, [window, centre, value] { window->ElevationArrived(centre, value); });
     });
     UpdateCoordLabel();
+}
+
+// ---------------------------------------------------------------- location information
+
+void Tmaps::ShowLocationInfo(const TGeoPoint &APoint)
+{
+    if (FFormClosing || !FBackground)
+        return;
+    const std::shared_ptr<TMapBackground> background = FBackground;
+    const TPostTarget results = *FResults;
+    Tmaps *window = this;   // reached only through results, which drops the call once it is gone
+    QThreadPool::globalInstance()->start([background, results, APoint, window] {
+        if (background->Closing)
+            return;
+        QString text;
+        try {
+            text = LocationInfoText(background->LocationInfo->GetInfo(APoint));
+        } catch (const std::exception &) {
+            return;   // a failed lookup ends the request without a message
+        }
+        if (!background->Closing)
+            postTo(results, [window, text] { window->LocationInfoArrived(text); });
+    });
+}
+
+QString Tmaps::LocationInfoText(const TLocationInfo &AInfo)
+{
+    auto hhmm = [](const QDateTime &t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("00:00"); };
+    // no height file under the point: 0, as the height of the map centre shows it
+    const double elevation = std::isfinite(AInfo.Elevation) ? AInfo.Elevation : 0.0;
+    return QString::asprintf("Координаты: %.6f, %.6f\r\n", AInfo.Point.Lat, AInfo.Point.Lon)
+           + QStringLiteral("Адрес: ") + AInfo.Address + QStringLiteral("\r\n")
+           + QString::asprintf("Высота: %.0f м\r\nМагнитное склонение: %.1f°\r\n", elevation, AInfo.MagneticDeclination)
+           + QStringLiteral("Растительность: ") + AInfo.Vegetation + QStringLiteral("\r\n")
+           + QStringLiteral("Восход: %1  Закат: %2\r\n").arg(hhmm(AInfo.Sun.Sunrise), hhmm(AInfo.Sun.Sunset))
+           + QString::asprintf("Фаза луны: %.2f", AInfo.Moon.Phase);
+}
+
+void Tmaps::LocationInfoArrived(const QString &AText)
+{
+    if (FFormClosing)
+        return;
+    Dialogs::message(this, AText);
 }
 
 void Tmaps::ElevationArrived(const TGeoPoint &APoint, double AElevation)
@@ -1227,7 +1285,16 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
     case cmLocationInfo:
-    case cmAstronomy:
+        ShowLocationInfo(APoint);
+        break;
+    case cmAstronomy: {
+        auto *form = new TFormAstronomy(this);
+        form->setAttribute(Qt::WA_DeleteOnClose);   // closing only frees it
+        form->SetLocation(APoint);
+        TrackDialog(form);
+        form->show();
+        break;
+    }
     case cmManageObjects:
         Dialogs::message(this, QStringLiteral("Раздел в разработке."));
         break;

@@ -25,6 +25,9 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TDEMReader;
+class TGeocoder;
+class TLocationInfoHelper;
+struct TLocationInfo;
 
 // The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
 // read as their kind, or lie outside what they can mean, read as the default.
@@ -64,6 +67,10 @@ struct TDisplayCoord
 struct TMapBackground
 {
     std::shared_ptr<TDEMReader> Reader;
+    // the location-information requests: the geocoder for the address and the helper that
+    // gathers the description (freed on the user-interface thread, see map.cpp)
+    std::shared_ptr<TGeocoder> Geocoder;
+    std::shared_ptr<TLocationInfoHelper> LocationInfo;
     std::atomic<bool> Closing{false};
 };
 
@@ -111,6 +118,10 @@ public:
     void BtnObjectsClick();
     void MapShowContextMenu(const TGeoPoint &APoint);
     void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
+    // The description of a point gathered on the shared worker pool and shown in a message box
+    // (nothing when the lookup fails or the window closes first).
+    void ShowLocationInfo(const TGeoPoint &APoint);
+    static QString LocationInfoText(const TLocationInfo &AInfo);
 
     // Milliseconds of a monotonic clock; tests put their own in place.
     void SetClock(std::function<qint64()> AClock)
@@ -182,6 +193,7 @@ private:
     void ImportAutosave();
     void UpdateElevation();
     void ElevationArrived(const TGeoPoint &APoint, double AElevation);
+    void LocationInfoArrived(const QString &AText);
     void TrackDialog(QWidget *ADialog);
     qint64 Now() const;
 

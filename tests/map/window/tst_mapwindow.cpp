@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "JsonFile.h"
 #include "ServiceUrls.h"
+#include "uFormAstronomy.h"
 #include "TestHttpServer.h"
 #include "map.h"
 #include "uFormAddWaypoint.h"
@@ -219,6 +220,43 @@ struct ElevationService {
     }
 };
 
+// Nominatim's reverse lookup and Open-Meteo's daily times on loopback, answering as their
+// documentation shows (or, with AAtSea, Nominatim finding nothing); Sunrise-Sunset out of reach.
+struct LocationServices {
+    TestHttpServer http;
+    explicit LocationServices(bool AAtSea = false)
+    {
+        http.route(QStringLiteral("/reverse"), [AAtSea](const TestHttpServer::Request &) {
+            TestHttpServer::Response r;
+            r.contentType = "application/json";
+            r.body = AAtSea ? QByteArray(R"({"error": "Unable to geocode"})")
+                            : QByteArray(R"({"place_id": 7, "osm_type": "way", "osm_id": 8, "lat": "55.7539",
+                                 "lon": "37.6208", "class": "place", "type": "square", "name": "Красная площадь",
+                                 "display_name": "Красная площадь, Москва, Россия",
+                                 "address": {"city": "Москва", "country": "Россия"}})");
+            return r;
+        });
+        http.route(QStringLiteral("/v1/forecast"), [](const TestHttpServer::Request &) {
+            TestHttpServer::Response r;
+            r.contentType = "application/json";
+            r.body = R"({"timezone": "Europe/Moscow", "daily": {"time": ["2026-12-13"],
+                "sunrise": ["2026-12-13T08:55"], "sunset": ["2026-12-13T15:57"], "moonrise": ["2026-12-13T10:20"],
+                "moonset": [null], "moon_phase": [0.25]}})";
+            return r;
+        });
+        ServiceUrls::setBase(ServiceUrls::Nominatim, http.baseUrl());
+        ServiceUrls::setBase(ServiceUrls::OpenMeteo, http.baseUrl());
+        ServiceUrls::setBase(ServiceUrls::SunriseSunset, QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));
+    }
+    ~LocationServices()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort());
+        ServiceUrls::setBase(ServiceUrls::Nominatim, closed);
+        ServiceUrls::setBase(ServiceUrls::OpenMeteo, closed);
+    }
+};
+
 QString elevationPart(const Tmaps &m) { return m.FLblCoord->text().section(QStringLiteral("Высота: "), 1); }
 
 } // namespace
@@ -230,10 +268,13 @@ class TestMapWindow : public QObject
 private slots:
     void initTestCase()
     {
-        // nothing of these tests reaches the internet: tiles and elevation go to a closed port
+        // nothing of these tests reaches the internet: tiles, elevation, geocoder, sun and moon go to a
+        // closed port
         const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort());
         ServiceUrls::setBase(ServiceUrls::TileOsm, closed);
         ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, closed);
+        for (auto service : {ServiceUrls::Nominatim, ServiceUrls::OpenMeteo, ServiceUrls::SunriseSunset})
+            ServiceUrls::setBase(service, closed);
     }
 
     void init() { cleanDocuments(); }
@@ -1072,8 +1113,6 @@ private slots:
     void menuItemsStillToComeSaySo_data()
     {
         QTest::addColumn<int>("item");
-        QTest::newRow("location information") << int(cmLocationInfo);
-        QTest::newRow("astronomy") << int(cmAstronomy);
         QTest::newRow("object manager") << int(cmManageObjects);
     }
     void menuItemsStillToComeSaySo()
@@ -1085,6 +1124,80 @@ private slots:
         rig.map->ContextMenu()->ItemClick(TContextMenuItem(item));
         QCOMPARE(script.texts(), QStringList{QStringLiteral("Раздел в разработке.")});
         QVERIFY(rig.map->OpenDialogs().isEmpty());
+    }
+
+    // "ℹ️ Информация о местности": the description gathered in the background from a loopback
+    // Nominatim and Open-Meteo, shown in one message box; nothing once the window has gone.
+    void locationInformation()
+    {
+        LocationServices services;
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->MapShowContextMenu({55.7539, 37.6208});
+        rig.map->ContextMenu()->ItemClick(cmLocationInfo);
+        QTRY_COMPARE_WITH_TIMEOUT(script.shown.size(), 1, 15000);
+        QCOMPARE(script.shown.first().kind, QStringLiteral("message"));
+        const QStringList lines = script.lastText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines, (QStringList{QStringLiteral("Координаты: 55.753900, 37.620800"),
+                                     QStringLiteral("Адрес: Красная площадь, Москва, Россия"),
+                                     QStringLiteral("Высота: 0 м"),
+                                     QStringLiteral("Магнитное склонение: 11.9°"),
+                                     QStringLiteral("Растительность: Смешанный лес"),
+                                     QStringLiteral("Восход: 08:55  Закат: 15:57"),
+                                     QStringLiteral("Фаза луны: 0.25")}));
+        QVERIFY(rig.map->OpenDialogs().isEmpty());
+
+        // the window closes while the next request waits for its answer
+        services.http.setDelayMs(400);
+        const int before = services.http.requestCount();
+        rig.map->MapShowContextMenu({55.76, 37.62});
+        rig.map->ContextMenu()->ItemClick(cmLocationInfo);
+        QTRY_VERIFY(services.http.requestCount() > before);
+        rig.map.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(script.shown.size(), 1);
+    }
+
+    void locationInformationFailingLookupShowsNothing()
+    {
+        LocationServices services(true);
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->MapShowContextMenu({10.0, -30.0});
+        rig.map->ContextMenu()->ItemClick(cmLocationInfo);
+        QTRY_VERIFY(services.http.requestCount() > 0);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(script.shown.isEmpty());
+    }
+
+    // "🌞 Положение светил" opens the astronomy window for the tapped point; it goes with the map.
+    void astronomyWindow()
+    {
+        LocationServices services;
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.map.get()));
+        rig.map->MapShowContextMenu({55.7539, 37.6208});
+        rig.map->ContextMenu()->ItemClick(cmAstronomy);
+        QCOMPARE(rig.map->OpenDialogs().size(), 1);
+        QPointer<TFormAstronomy> form = dynamic_cast<TFormAstronomy *>(rig.map->OpenDialogs().first());
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->Location(), (TGeoPoint{55.7539, 37.6208}));
+        QTRY_COMPARE_WITH_TIMEOUT(form->FLblSunRise->text(), QStringLiteral("Восход: 08:55"), 10000);
+        QCOMPARE(form->FLblMoonIllum->text(), QStringLiteral("Освещённость: 50%"));
+        form->FBtnClose->click();
+        QTRY_VERIFY(form.isNull());   // closing frees it
+
+        rig.map->MapShowContextMenu({55.7539, 37.6208});
+        rig.map->ContextMenu()->ItemClick(cmAstronomy);
+        form = dynamic_cast<TFormAstronomy *>(rig.map->OpenDialogs().first());
+        QVERIFY(rig.map->close());
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(script.shown.isEmpty());
     }
 
     // Closing the map closes what it opened, without asking about typed input, and takes no

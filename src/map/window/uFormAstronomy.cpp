@@ -1,0 +1,254 @@
+#include "uFormAstronomy.h"
+#include "Dialogs.h"
+#include "TouchScroll.h"
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+constexpr QSize kDesignSize{420, 580};
+constexpr int kPadding = 16;
+constexpr int kHeadingHeight = 32;
+constexpr int kHeadingFontPx = 18;
+constexpr int kLabelHeight = 28;
+constexpr int kLabelFontPx = 16;
+constexpr int kLabelGap = 4;
+constexpr int kGroupGap = 24;
+constexpr int kEditHeight = 52;
+constexpr int kEditFontPx = 18;
+constexpr QSize kButtonSize{140, 56};
+
+QFont PixelFont(QFont AFont, int APx, bool ABold = false)
+{
+    AFont.setPixelSize(APx);
+    AFont.setBold(ABold);
+    return AFont;
+}
+
+QString TimeText(const QDateTime &t)
+{
+    // a time the services could not give shows as midnight
+    return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("00:00");
+}
+
+} // namespace
+
+TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
+{
+    setWindowTitle(QStringLiteral("Положение светил"));
+    setModal(false);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FScrollBox = new QScrollArea(this);
+    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
+    FScrollBox->setWidgetResizable(true);
+    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(FScrollBox);
+    TouchScroll::Enable(FScrollBox);
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(0);
+    FScrollBox->setWidget(content);
+
+    auto heading = [&](const QString &AText) {
+        auto *l = new QLabel(AText, content);
+        l->setFont(PixelFont(l->font(), kHeadingFontPx, true));
+        l->setMinimumHeight(kHeadingHeight);
+        column->addWidget(l);
+        column->addSpacing(kLabelGap);
+    };
+    auto label = [&](bool ALast) {
+        auto *l = new QLabel(content);
+        l->setFont(PixelFont(l->font(), kLabelFontPx));
+        l->setMinimumHeight(kLabelHeight);
+        l->setWordWrap(true);
+        column->addWidget(l);
+        column->addSpacing(ALast ? kGroupGap : kLabelGap);
+        if (ALast)
+            FMuted.append(l);
+        return l;
+    };
+
+    heading(QStringLiteral("Солнце"));
+    FLblSunAzimuth = label(false);
+    FLblSunElevation = label(false);
+    FLblSunRise = label(false);
+    FLblSunSet = label(true);
+    heading(QStringLiteral("Луна"));
+    FLblMoonAzimuth = label(false);
+    FLblMoonElevation = label(false);
+    FLblMoonPhase = label(false);
+    FLblMoonIllum = label(true);
+    FLblSunAzimuth->setText(QStringLiteral("Азимут: --"));
+    FLblSunElevation->setText(QStringLiteral("Высота: --"));
+    FLblSunRise->setText(QStringLiteral("Восход: --"));
+    FLblSunSet->setText(QStringLiteral("Закат: --"));
+    FLblMoonAzimuth->setText(QStringLiteral("Азимут: --"));
+    FLblMoonElevation->setText(QStringLiteral("Высота: --"));
+    FLblMoonPhase->setText(QStringLiteral("Фаза: --"));
+    FLblMoonIllum->setText(QStringLiteral("Освещённость: --"));
+
+    auto *prompt = new QLabel(QStringLiteral("Выберите дату и время:"), content);
+    prompt->setFont(PixelFont(prompt->font(), kLabelFontPx));
+    prompt->setWordWrap(true);
+    prompt->setMinimumHeight(kLabelHeight);
+    FMutedPrompt.append(prompt);
+    column->addWidget(prompt);
+    column->addSpacing(8);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    FDateEdit = new QDateEdit(now.date(), content);
+    FDateEdit->setObjectName(QStringLiteral("FDateEdit"));
+    FDateEdit->setCalendarPopup(true);
+    FDateEdit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    FTimeEdit = new QTimeEdit(now.time(), content);
+    FTimeEdit->setObjectName(QStringLiteral("FTimeEdit"));
+    FTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    for (QWidget *e : {static_cast<QWidget *>(FDateEdit), static_cast<QWidget *>(FTimeEdit)}) {
+        e->setFont(PixelFont(e->font(), kEditFontPx));
+        e->setMinimumHeight(kEditHeight);
+        TouchScroll::GuardWheel(e);
+        column->addWidget(e);
+        column->addSpacing(8);
+    }
+    column->addSpacing(16);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    FBtnUpdate = new QPushButton(QStringLiteral("Обновить"), content);
+    FBtnUpdate->setFont(PixelFont(FBtnUpdate->font(), kLabelFontPx, true));
+    FBtnClose = new QPushButton(QStringLiteral("Закрыть"), content);
+    FBtnClose->setFont(PixelFont(FBtnClose->font(), kLabelFontPx));
+    for (QPushButton *b : {FBtnUpdate, FBtnClose}) {
+        b->setMinimumSize(QSize(std::min(kButtonSize.width(), 120), kButtonSize.height()));
+        b->setMaximumWidth(kButtonSize.width());
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+
+    connect(FBtnUpdate, &QPushButton::clicked, this, [this] { FBtnUpdateClick(); });
+    connect(FBtnClose, &QPushButton::clicked, this, [this] { close(); });
+
+    ApplyMutedColours();
+    if (AOwner)
+        AOwner->window()->installEventFilter(this);
+
+    QSize size = kDesignSize;
+    if (const QScreen *s = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+}
+
+TFormAstronomy::~TFormAstronomy()
+{
+    FTarget.Drop();
+}
+
+void TFormAstronomy::SetLocation(const TGeoPoint &APoint)
+{
+    FLocation = APoint;
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateData(QDateTime::currentDateTime()); }, Qt::QueuedConnection);
+}
+
+void TFormAstronomy::UpdateData(const QDateTime &ALocal)
+{
+    const int generation = ++FGeneration;
+    ++FPending;
+    const TGeoPoint p = FLocation;
+    const TPostTarget target = FTarget;
+    QThreadPool::globalInstance()->start([this, p, ALocal, generation, target] {
+        TSunPosition sun;
+        TMoonPosition moon;
+        QString error;
+        try {
+            sun = CalcSunPosition(p.Lat, p.Lon, ALocal);
+            moon = CalcMoonPosition(p.Lat, p.Lon, ALocal);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("неизвестная ошибка");
+        }
+        // `this` is only touched on the window's thread, and only while the window exists
+        postTo(target, [this, generation, sun, moon, error] { ApplyData(generation, sun, moon, error); });
+    });
+}
+
+void TFormAstronomy::ApplyData(int AGeneration, const TSunPosition &ASun, const TMoonPosition &AMoon,
+                               const QString &AError)
+{
+    --FPending;
+    if (AGeneration != FGeneration)
+        return;   // a later request is on its way
+    if (!AError.isEmpty()) {
+        Dialogs::error(this, QStringLiteral("Ошибка получения астрономических данных: ") + AError);
+        return;
+    }
+    FLblSunAzimuth->setText(QString::asprintf("Азимут: %.1f°", ASun.Azimuth));
+    FLblSunElevation->setText(QString::asprintf("Высота: %.1f°", ASun.Elevation));
+    FLblSunRise->setText(QStringLiteral("Восход: ") + TimeText(ASun.Sunrise));
+    FLblSunSet->setText(QStringLiteral("Закат: ") + TimeText(ASun.Sunset));
+    FLblMoonAzimuth->setText(QString::asprintf("Азимут: %.1f°", AMoon.Azimuth));
+    FLblMoonElevation->setText(QString::asprintf("Высота: %.1f°", AMoon.Elevation));
+    FLblMoonPhase->setText(QString::asprintf("Фаза: %.2f", AMoon.Phase));
+    FLblMoonIllum->setText(QString::asprintf("Освещённость: %.0f%%", AMoon.Illumination * 100.0));
+}
+
+void TFormAstronomy::FBtnUpdateClick()
+{
+    UpdateData(QDateTime(FDateEdit->date(), FTimeEdit->time()));
+}
+
+void TFormAstronomy::closeEvent(QCloseEvent *event)
+{
+    // nothing that is still on its way reaches a closed window
+    FTarget.Drop();
+    FTarget = TPostTarget(this);
+    FPending = 0;
+    ++FGeneration;
+    QDialog::closeEvent(event);
+}
+
+void TFormAstronomy::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyMutedColours();
+    QDialog::changeEvent(event);
+}
+
+bool TFormAstronomy::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::Hide && AWatched == parentWidget()->window() && isVisible())
+        close();
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TFormAstronomy::ApplyMutedColours()
+{
+    // dark grey text on light styles; on dark ones the same softening towards the light side
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QString last = dark ? QStringLiteral("#BBBBBB") : QStringLiteral("#444444");
+    const QString prompt = dark ? QStringLiteral("#AAAAAA") : QStringLiteral("#555555");
+    for (QLabel *l : FMuted)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(last));
+    for (QLabel *l : FMutedPrompt)
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(prompt));
+}

@@ -39,9 +39,8 @@ bool parseBool(const QString &s, bool &ok)
 
 double parseNumber(const QString &s)
 {
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    return ReadNumber(s, v) ? v : 0.0;
 }
 
 // A colour written as a signed or unsigned 32-bit decimal; 0 when it does not read.

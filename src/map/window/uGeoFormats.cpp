@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <charconv>
 #include <cmath>
 
 namespace ObjectFormats {
@@ -86,6 +87,28 @@ QString Extension(const QString &AFileName)
 {
     const QString suffix = QFileInfo(AFileName).suffix();
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
+}
+
+bool ReadNumber(QStringView AText, double &AValue)
+{
+    AText = AText.trimmed();
+    if (AText.startsWith(QLatin1Char('+')))
+        AText = AText.mid(1);
+    char buf[64];
+    if (AText.isEmpty() || AText.size() >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const char16_t c = AText[i].unicode();
+        if (c > 0x7F)
+            return false;
+        buf[i] = char(c);
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + AText.size(), v);
+    if (ec != std::errc() || end != buf + AText.size() || !std::isfinite(v))
+        return false;
+    AValue = v;
+    return true;
 }
 
 void TProgressTracker::Step(qint64 ADone, qint64 ATotal)
@@ -410,9 +433,8 @@ bool named(const QXmlStreamReader &r, QLatin1String AName)
 
 double numberAttr(const QXmlStreamReader &r, QLatin1String AName)
 {
-    bool ok = false;
-    const double v = r.attributes().value(AName).toString().trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    return ReadNumber(r.attributes().value(AName), v) ? v : 0.0;
 }
 
 // Reads to the end of the document and turns any fault into EMapEngineError.
@@ -588,16 +610,26 @@ QByteArray exportKml(const TUserObjectList &AObjects, TProgressTracker &p)
 QList<TGeoPoint> kmlCoordinates(const QString &AText)
 {
     QList<TGeoPoint> pts;
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList tuples = AText.split(space, Qt::SkipEmptyParts);
-    pts.reserve(tuples.size());
-    for (const QString &t : tuples) {
-        const QStringList parts = t.split(QLatin1Char(','));
+    const QStringView all(AText);
+    qsizetype i = 0;
+    const qsizetype n = all.size();
+    while (true) {
+        while (i < n && all[i].isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        while (i < n && !all[i].isSpace())
+            ++i;
+        const QStringView t = all.mid(start, i - start);
         TGeoPoint g{0, 0};
-        if (parts.size() >= 2) {
-            bool okLon = false, okLat = false;
-            const double lon = parts[0].toDouble(&okLon), lat = parts[1].toDouble(&okLat);
-            if (okLon && okLat && std::isfinite(lon) && std::isfinite(lat))
+        const qsizetype c1 = t.indexOf(QLatin1Char(','));
+        if (c1 > 0) {
+            qsizetype c2 = t.indexOf(QLatin1Char(','), c1 + 1);
+            if (c2 < 0)
+                c2 = t.size();
+            double lon = 0, lat = 0;
+            if (ReadNumber(t.left(c1), lon) && ReadNumber(t.mid(c1 + 1, c2 - c1 - 1), lat))
                 g = TGeoPoint{lat, lon};
         }
         pts.append(g);

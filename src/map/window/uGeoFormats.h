@@ -42,6 +42,9 @@ QByteArray ReadImportFile(const QString &AFileName);
 void WriteExportFile(const QString &AFileName, const QByteArray &ABytes);
 // Lower-cased extension with its dot ("" when there is none).
 QString Extension(const QString &AFileName);
+// A decimal number with "." (surrounding spaces allowed); false for anything else, infinities and
+// NaN included. Much quicker than QString::toDouble on the many coordinates of a file.
+bool ReadNumber(QStringView AText, double &AValue);
 
 // Progress bookkeeping shared by the formats: Step(done, total) reports the percent when it
 // changed and throws when the cancel flag is up.

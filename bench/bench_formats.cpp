@@ -1,7 +1,7 @@
 // Exchange formats of user objects: export and import of 10 000 objects (7 000 points, 3 000
 // lines of 8 points) in memory, each beside a floor measured in the same run that writes or reads
 // the same elements with the bare tool under the format:
-//   GeoJSON, JSON  building an ordered_json of the same shape from plain data and dumping it /
+//   GeoJSON, JSON  building the same ordered_json document from plain data and dumping it /
 //                  nlohmann's parse of the same bytes
 //   GPX, KML       QXmlStreamWriter writing the same elements and attributes / QXmlStreamReader
 //                  walking every token of the same bytes
@@ -114,29 +114,80 @@ void BM_ImportCsv(benchmark::State &state)
 
 // ---- floors
 
-OJson plainFeatures(const std::vector<TPlain> &plain, bool geojson)
+// The same documents as ours, built straight from plain data: the GeoJSON feature collection and
+// the array of the objects' own JSON form.
+OJson plainGeoJson(const std::vector<TPlain> &plain)
+{
+    OJson features = OJson::array();
+    for (const TPlain &p : plain) {
+        OJson props = OJson::object();
+        props["name"] = JsonFile::toStd(p.name);
+        props["description"] = JsonFile::toStd(p.desc);
+        props["color"] = 4278190335u;
+        props["visible"] = true;
+        props["type"] = p.line ? "TUserLine" : "TUserPoint";
+        OJson geometry = OJson::object();
+        if (p.line) {
+            OJson coords = OJson::array();
+            for (const TGeoPoint &g : p.pts)
+                coords.push_back(OJson::array({g.Lon, g.Lat}));
+            geometry["type"] = "LineString";
+            geometry["coordinates"] = std::move(coords);
+        } else {
+            geometry["type"] = "Point";
+            geometry["coordinates"] = OJson::array({p.pts[0].Lon, p.pts[0].Lat});
+        }
+        OJson f = OJson::object();
+        f["properties"] = std::move(props);
+        f["type"] = "Feature";
+        f["geometry"] = std::move(geometry);
+        features.push_back(std::move(f));
+    }
+    OJson root = OJson::object();
+    root["type"] = "FeatureCollection";
+    root["features"] = std::move(features);
+    return root;
+}
+
+OJson plainJsonArray(const std::vector<TPlain> &plain)
 {
     OJson arr = OJson::array();
     for (const TPlain &p : plain) {
         OJson o = OJson::object();
+        o["type"] = p.line ? "TUserLine" : "TUserPoint";
         o["name"] = JsonFile::toStd(p.name);
         o["description"] = JsonFile::toStd(p.desc);
         o["color"] = 4278190335u;
         o["visible"] = true;
-        OJson coords = OJson::array();
-        for (const TGeoPoint &g : p.pts)
-            coords.push_back(OJson::array({geojson ? g.Lon : g.Lat, geojson ? g.Lat : g.Lon}));
-        o["coordinates"] = std::move(coords);
+        o["create_time"] = "2026-12-13T10:00:00.000Z";
+        if (p.line) {
+            OJson pts = OJson::array();
+            for (const TGeoPoint &g : p.pts)
+                pts.push_back(OJson::array({g.Lat, g.Lon}));
+            o["points"] = std::move(pts);
+            o["closed"] = false;
+        } else {
+            o["lat"] = p.pts[0].Lat;
+            o["lon"] = p.pts[0].Lon;
+            o["icon"] = 0;
+        }
         arr.push_back(std::move(o));
     }
     return arr;
 }
 
-void BM_Floor_JsonDump(benchmark::State &state)
+void BM_Floor_JsonDump_GeoJSON(benchmark::State &state)
 {
     TFixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainFeatures(f.plain, true).dump(2));
+        benchmark::DoNotOptimize(plainGeoJson(f.plain).dump(2));
+}
+
+void BM_Floor_JsonDump_JSON(benchmark::State &state)
+{
+    TFixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainJsonArray(f.plain).dump(2));
 }
 
 void floorJsonParse(benchmark::State &state, int format)
@@ -255,7 +306,8 @@ int main(int argc, char **argv)
     }
     benchmark::RegisterBenchmark("BM_Export_CSV", BM_ExportCsv)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Import_CSV", BM_ImportCsv)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Floor_JsonDump", BM_Floor_JsonDump)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Floor_JsonDump_GeoJSON", BM_Floor_JsonDump_GeoJSON)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Floor_JsonDump_JSON", BM_Floor_JsonDump_JSON)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Floor_JsonParse_GeoJSON", floorJsonParse, 0)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Floor_JsonParse_JSON", floorJsonParse, 3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Floor_XmlWrite_GPX", floorXmlWrite, false)->Unit(benchmark::kMillisecond);
@@ -268,9 +320,9 @@ int main(int argc, char **argv)
     const char *title = "ratios, 10 000 objects (ours against the floor of the same run; times in ms)";
     BenchSupport::RunWithRatios(argc, argv, title, [](const BenchSupport::TRatioReporter &r) {
         using R = BenchSupport::TRatioReporter;
-        R::Ratio("GeoJSON export", r.CpuMs("BM_Export_GeoJSON"), r.CpuMs("BM_Floor_JsonDump"), "ms", "<= 2");
+        R::Ratio("GeoJSON export", r.CpuMs("BM_Export_GeoJSON"), r.CpuMs("BM_Floor_JsonDump_GeoJSON"), "ms", "<= 2");
         R::Ratio("GeoJSON import", r.CpuMs("BM_Import_GeoJSON"), r.CpuMs("BM_Floor_JsonParse_GeoJSON"), "ms", "<= 2");
-        R::Ratio("JSON export", r.CpuMs("BM_Export_JSON"), r.CpuMs("BM_Floor_JsonDump"), "ms", "<= 2");
+        R::Ratio("JSON export", r.CpuMs("BM_Export_JSON"), r.CpuMs("BM_Floor_JsonDump_JSON"), "ms", "<= 2");
         R::Ratio("JSON import", r.CpuMs("BM_Import_JSON"), r.CpuMs("BM_Floor_JsonParse_JSON"), "ms", "<= 2");
         R::Ratio("GPX export", r.CpuMs("BM_Export_GPX"), r.CpuMs("BM_Floor_XmlWrite_GPX"), "ms", "<= 1.5");
         R::Ratio("GPX import", r.CpuMs("BM_Import_GPX"), r.CpuMs("BM_Floor_XmlRead_GPX"), "ms", "<= 2");

@@ -230,6 +230,7 @@ void TestFormats::xmlExportEscapes()
     QTemporaryDir dir;
     const QString path = dir.filePath(file);
     TGeoFormats::ExportObjects(path, objects);
+    QVERIFY(TestSupport::readAll(path).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     QXmlStreamReader r(TestSupport::readAll(path));
     while (!r.atEnd())
         r.readNext();

@@ -445,12 +445,7 @@ void Talgoritms::CreateControls()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = new QScrollArea(this);
-    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
-    FScrollBox->setWidgetResizable(true);
-    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollBox->setFrameShape(QFrame::NoFrame);
-    TouchScroll::Enable(FScrollBox);
+    FScrollBox = TouchScroll::ScrollBox(this);
     outer->addWidget(FScrollBox);
 
     auto *content = new QWidget;
@@ -1030,11 +1025,7 @@ TPolygonDialog::TPolygonDialog(QWidget *AOwner) : QDialog(AOwner)
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = new QScrollArea(this);
-    FScrollBox->setWidgetResizable(true);
-    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollBox->setFrameShape(QFrame::NoFrame);
-    TouchScroll::Enable(FScrollBox);
+    FScrollBox = TouchScroll::ScrollBox(this);
     outer->addWidget(FScrollBox);
     auto *content = new QWidget;
     auto *form = new QFormLayout(content);

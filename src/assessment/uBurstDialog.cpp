@@ -38,12 +38,8 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = new QScrollArea(this);
-    FScrollBox->setWidgetResizable(true);
-    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollBox->setFrameShape(QFrame::NoFrame);
+    FScrollBox = TouchScroll::ScrollBox(this);
     outer->addWidget(FScrollBox);
-    TouchScroll::Enable(FScrollBox);
 
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);

@@ -132,14 +132,7 @@ private slots:
     // width: "карта" stays chartreuse and "настройки" blue, every caption stands out from the
     // background its button is drawn with (at least 3 : 1), is whole and the button is large
     // enough for a finger.
-    void captionsReadableInEveryStyle_data()
-    {
-        QTest::addColumn<int>("style");
-        QTest::addColumn<int>("width");
-        for (int s = 0; s <= AppStyles::StyleNames().size(); ++s)
-            for (int width : {360, 410})
-                QTest::addRow("%s, %d", s ? qPrintable(AppStyles::StyleNames().at(s - 1)) : "default", width) << s << width;
-    }
+    void captionsReadableInEveryStyle_data() { TestSupport::addStyleWidthRows(); }
     void captionsReadableInEveryStyle()
     {
         QFETCH(int, style);

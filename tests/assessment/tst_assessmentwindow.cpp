@@ -659,17 +659,7 @@ private slots:
 
     // On a touch screen: a swipe scrolls the window; buttons are a fingertip high and show their
     // whole captions at 360 and 410 px in every style; small captions stay readable.
-    void touchAndStyles_data()
-    {
-        QTest::addColumn<int>("style");
-        QTest::addColumn<int>("width");
-        QList<int> styles{0};
-        for (int i = 1; i <= AppStyles::StyleNames().size(); ++i)
-            styles << i;
-        for (int s : styles)
-            for (int width : {360, 410})
-                QTest::addRow("%s, %d", s ? qPrintable(AppStyles::StyleNames().at(s - 1)) : "default", width) << s << width;
-    }
+    void touchAndStyles_data() { TestSupport::addStyleWidthRows(); }
     void touchAndStyles()
     {
         QFETCH(int, style);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "AppStyles.h"
 #include <QDir>
 #include <QHash>
 #include <QPointingDevice>
@@ -76,6 +77,15 @@ static double relativeLuminance(const QColor &c)
     auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     const QColor rgb = c.toRgb();
     return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+void addStyleWidthRows(const QList<int> &widths)
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("width");
+    for (int s = 0; s <= AppStyles::StyleNames().size(); ++s)
+        for (int width : widths)
+            QTest::addRow("%s, %d", s ? qPrintable(AppStyles::StyleNames().at(s - 1)) : "default", width) << s << width;
 }
 
 double contrastRatio(const QColor &a, const QColor &b)

@@ -18,6 +18,10 @@ bool writeRaw(const QString &path, const QByteArray &bytes);
 // A finger drawn across a widget on a touch screen: pressed at `from`, moved in `steps` equal
 // steps with `stepMs` between them to `to` (both in the widget's coordinates), then lifted.
 void swipe(QWidget *widget, const QPoint &from, const QPoint &to, int steps = 12, int stepMs = 20);
+// Rows of a window test for the default look (style 0) and each of the ten interface styles
+// (1 … 10, as AppStyles numbers them), each at every width given: columns "style" and "width".
+void addStyleWidthRows(const QList<int> &widths = {360, 410});
+
 // The contrast ratio of two colours as the accessibility guidelines (WCAG 2) define it: 1 for
 // the same luminance up to 21 for black on white.
 double contrastRatio(const QColor &a, const QColor &b);

@@ -209,17 +209,7 @@ private slots:
 
     // The buttons of the input panel: high enough for a finger and their captions whole at
     // every width from 360 to 410, in every style.
-    void panelButtonsFit_data()
-    {
-        QTest::addColumn<int>("style");
-        QTest::addColumn<int>("width");
-        QList<int> styles{0};
-        for (int i = 1; i <= AppStyles::StyleNames().size(); ++i)
-            styles << i;
-        for (int s : styles)
-            for (int width : {360, 410})
-                QTest::addRow("%s, %d", s ? qPrintable(AppStyles::StyleNames().at(s - 1)) : "default", width) << s << width;
-    }
+    void panelButtonsFit_data() { TestSupport::addStyleWidthRows(); }
     void panelButtonsFit()
     {
         QFETCH(int, style);

@@ -53,14 +53,8 @@ TObjectDialog::TObjectDialog(QWidget *AOwner, const QString &ACaption, QSize ADe
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = new QScrollArea(this);
-    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
-    FScrollBox->setWidgetResizable(true);
-    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    FScrollBox->setFrameShape(QFrame::NoFrame);
+    FScrollBox = TouchScroll::ScrollBox(this);
     outer->addWidget(FScrollBox);
-    TouchScroll::Enable(FScrollBox);
 
     FContent = new QWidget;
     FColumn = new QVBoxLayout(FContent);

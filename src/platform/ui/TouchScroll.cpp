@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWheelEvent>
+#include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
 
@@ -68,6 +69,18 @@ void Enable(QAbstractScrollArea *area)
     props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     props.setScrollMetric(QScrollerProperties::VerticalOvershootPolicy, QScrollerProperties::OvershootAlwaysOff);
     scroller->setScrollerProperties(props);
+}
+
+QScrollArea *ScrollBox(QWidget *parent)
+{
+    auto *box = new QScrollArea(parent);
+    box->setObjectName(QStringLiteral("FScrollBox"));
+    box->setWidgetResizable(true);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box->setFrameShape(QFrame::NoFrame);
+    Enable(box);
+    return box;
 }
 
 } // namespace TouchScroll

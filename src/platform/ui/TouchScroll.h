@@ -1,6 +1,7 @@
 #pragma once
 // Sizes and scrolling of the windows made for a finger on a tablet.
 class QAbstractScrollArea;
+class QScrollArea;
 class QWheelEvent;
 class QWidget;
 
@@ -13,6 +14,10 @@ constexpr int kMinTextPx = 11;     // no text is drawn smaller
 // kinetic scrolling that glides on after a flick, without overshooting the ends. A press that
 // turns into a drag never reaches the area's contents as a click.
 void Enable(QAbstractScrollArea *area);
+
+// A vertical scroll box for a window's fields: its content follows the box's width (no sideways
+// scrolling), no frame, swipe scrolling as Enable gives it. The caller sets the content widget.
+QScrollArea *ScrollBox(QWidget *parent);
 
 // A selector (drop-down list, spin box) changes by the mouse wheel only once the user has entered
 // it (click or Tab); otherwise the wheel goes to the scroll area around it, which scrolls, so a

@@ -868,7 +868,8 @@ void Tmaps::ShowLocationInfo(const TGeoPoint &APoint)
 
 QString Tmaps::LocationInfoText(const TLocationInfo &AInfo)
 {
-    auto hhmm = [](const QDateTime &t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("00:00"); };
+    // no time from the services: a dash, never a midnight that looks real
+    auto hhmm = [](const QDateTime &t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("—"); };
     // no height file under the point: 0, as the height of the map centre shows it
     const double elevation = std::isfinite(AInfo.Elevation) ? AInfo.Elevation : 0.0;
     return QString::asprintf("Координаты: %.6f, %.6f\r\n", AInfo.Point.Lat, AInfo.Point.Lon)

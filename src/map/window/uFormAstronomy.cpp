@@ -37,8 +37,8 @@ QFont PixelFont(QFont AFont, int APx, bool ABold = false)
 
 QString TimeText(const QDateTime &t)
 {
-    // a time the services could not give shows as midnight
-    return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("00:00");
+    // a time the services could not give shows as a dash, never as a midnight that looks real
+    return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("—");
 }
 
 } // namespace

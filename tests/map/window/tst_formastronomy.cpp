@@ -116,8 +116,9 @@ private slots:
         // new moon of 2024-04-08, 18:21 UTC: nothing of the disc lit
         f.UpdateData(QDateTime(QDate(2024, 4, 8), QTime(18, 21), Qt::UTC));
         QTRY_VERIFY(!f.Busy());
-        QCOMPARE(f.FLblSunRise->text(), QString("Восход: 00:00"));
-        QCOMPARE(f.FLblSunSet->text(), QString("Закат: 00:00"));
+        // no time at all is a dash, not a midnight that looks like an answer
+        QCOMPARE(f.FLblSunRise->text(), QString("Восход: —"));
+        QCOMPARE(f.FLblSunSet->text(), QString("Закат: —"));
         QCOMPARE(f.FLblMoonIllum->text(), QString("Освещённость: 0%"));
         QCOMPARE(f.FLblMoonPhase->text(), QString("Фаза: 0.00"));
         QVERIFY(script.shown.isEmpty());

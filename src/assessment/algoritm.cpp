@@ -241,12 +241,9 @@ QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<QPushButton **> b
 
 TSelectionForm::TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list,
                                std::function<void()> followUp)
-    : QDialog(owner), FOwner(owner), FKind(kind), FList(list), FFollowUp(std::move(followUp))
+    : TFieldDialog(owner, QStringLiteral("FSelectionForm"), QStringLiteral("Выбор точек")), FOwner(owner), FKind(kind),
+      FList(list), FFollowUp(std::move(followUp))
 {
-    setObjectName(QStringLiteral("FSelectionForm"));
-    setWindowTitle(QStringLiteral("Выбор точек"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -293,12 +290,9 @@ void TSelectionForm::OkClick()
 
 // ---- polar target -------------------------------------------------------------------------------
 
-TPolarForm::TPolarForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
+TPolarForm::TPolarForm(Talgoritms *owner)
+    : TFieldDialog(owner, QStringLiteral("FPolarForm"), QStringLiteral("Полярные координаты цели")), FOwner(owner)
 {
-    setObjectName(QStringLiteral("FPolarForm"));
-    setWindowTitle(QStringLiteral("Полярные координаты цели"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
 
     auto *form = new QFormLayout(this);
     form->setContentsMargins(10, 10, 10, 10);
@@ -315,23 +309,10 @@ TPolarForm::TPolarForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
     form->addRow(QStringLiteral("У (д.у.):"), FPolarAngleEdit);
     form->addRow(ButtonLine(this, {&btnCalc, &btnCancel}, {QStringLiteral("Рассчитать"), QStringLiteral("Отмена")}));
     connect(btnCalc, &QPushButton::clicked, this, [this] { CalculateClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        FDiscard = true;   // what was typed is dropped on purpose
-        close();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, &TPolarForm::CloseDiscarding);
     CentreOnScreen(this, QSize(350, 340));
 }
 
-void TPolarForm::closeEvent(QCloseEvent *event)
-{
-    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
-        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
-        FDiscard = false;
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
 
 void TPolarForm::CalculateClick()
 {
@@ -357,18 +338,14 @@ void TPolarForm::CalculateClick()
     }
     FOwner->UpdateSelectedLabels();
     FOwner->SaveFullData();
-    FDiscard = true;   // taken into the database
-    close();
+    CloseDiscarding();   // taken into the database
 }
 
 // ---- quick information --------------------------------------------------------------------------
 
-TQuickInfoForm::TQuickInfoForm(Talgoritms *owner) : QDialog(owner), FOwner(owner)
+TQuickInfoForm::TQuickInfoForm(Talgoritms *owner)
+    : TFieldDialog(owner, QStringLiteral("FQuickInfoForm"), QStringLiteral("Быстрая информация")), FOwner(owner)
 {
-    setObjectName(QStringLiteral("FQuickInfoForm"));
-    setWindowTitle(QStringLiteral("Быстрая информация"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
 
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -1016,12 +993,9 @@ void Talgoritms::closeEvent(QCloseEvent *event)
 
 // ---- polygons -----------------------------------------------------------------------------------
 
-TPolygonDialog::TPolygonDialog(QWidget *AOwner) : QDialog(AOwner)
+TPolygonDialog::TPolygonDialog(QWidget *AOwner)
+    : TFieldDialog(AOwner, QStringLiteral("FPolygonDialog"), QStringLiteral("Создание полигона (4 точки)"))
 {
-    setObjectName(QStringLiteral("FPolygonDialog"));
-    setWindowTitle(QStringLiteral("Создание полигона (4 точки)"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -1047,10 +1021,7 @@ TPolygonDialog::TPolygonDialog(QWidget *AOwner) : QDialog(AOwner)
     outer->addLayout(ButtonLine(this, {&FBtnOK, &FBtnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
     outer->itemAt(outer->count() - 1)->layout()->setContentsMargins(10, 5, 10, 10);
     connect(FBtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(FBtnCancel, &QPushButton::clicked, this, [this] {
-        FDiscard = true;
-        close();
-    });
+    connect(FBtnCancel, &QPushButton::clicked, this, &TPolygonDialog::CloseDiscarding);
     CentreOnScreen(this, QSize(480, 520));
 }
 
@@ -1086,20 +1057,9 @@ void TPolygonDialog::BtnOKClick()
         polygon->SetClosed(true);
         FOnPolygonCreated(std::move(polygon));
     }
-    FDiscard = true;
-    close();
+    CloseDiscarding();
 }
 
-void TPolygonDialog::closeEvent(QCloseEvent *event)
-{
-    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
-        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
-        event->ignore();
-        return;
-    }
-    FDiscard = false;
-    QDialog::closeEvent(event);
-}
 
 TUserPolygon *Talgoritms::PolygonOnMap(const TPolygonEntry &AEntry) const
 {

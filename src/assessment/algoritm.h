@@ -3,6 +3,7 @@
 #include "uResultRow.h"
 #include "uResults.h"
 #include "uUserObjects.h"
+#include "FieldDialog.h"
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +54,7 @@ class Talgoritms;
 
 // A four-corner polygon typed in corner by corner (latitude and longitude in degrees), handed to
 // the window on "OK". Built in code, modeless, freed when closed.
-class TPolygonDialog : public QDialog
+class TPolygonDialog : public TFieldDialog
 {
 public:
     using TPolygonCreatedEvent = std::function<void(std::unique_ptr<TUserPolygon> APolygon)>;
@@ -74,12 +75,6 @@ public:
     QPushButton *FBtnOK = nullptr;
     QPushButton *FBtnCancel = nullptr;
     QScrollArea *FScrollBox = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    bool FDiscard = false;
 };
 
 // One polygon of the window's list: what it is, and who owns the object. A polygon that never
@@ -96,7 +91,7 @@ struct TPolygonEntry {
 
 // The check-box list of one point kind. Each dialog keeps its own kind, list and follow-up, so two
 // of them open at once never change each other's list.
-class TSelectionForm : public QDialog
+class TSelectionForm : public TFieldDialog
 {
 public:
     TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list, std::function<void()> followUp);
@@ -117,7 +112,7 @@ private:
 };
 
 // A target by distance and angle from one of the chosen posts.
-class TPolarForm : public QDialog
+class TPolarForm : public TFieldDialog
 {
 public:
     explicit TPolarForm(Talgoritms *owner);
@@ -130,17 +125,12 @@ public:
     QPushButton *btnCalc = nullptr;
     QPushButton *btnCancel = nullptr;
 
-protected:
-    // Closing by the frame with something typed asks first; "Отмена" and a target taken do not.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     Talgoritms *FOwner;
-    bool FDiscard = false;
 };
 
 // Distance and angle from a chosen post and a chosen position to a chosen target.
-class TQuickInfoForm : public QDialog
+class TQuickInfoForm : public TFieldDialog
 {
 public:
     explicit TQuickInfoForm(Talgoritms *owner);

@@ -29,12 +29,8 @@ W *Tall(W *w)
 
 TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const QList<std::int32_t> &opIDs,
                        const QList<std::int32_t> &targetIDs, TLookup lookup)
-    : QDialog(parent), FLookup(std::move(lookup))
+    : TFieldDialog(parent, QStringLiteral("FBreakForm"), QStringLiteral("Расчёт разрыва")), FLookup(std::move(lookup))
 {
-    setObjectName(QStringLiteral("FBreakForm"));
-    setWindowTitle(QStringLiteral("Расчёт разрыва"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -117,10 +113,7 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
 
     connect(FBreakSwitch, &QPushButton::toggled, this, [this](bool on) { FBreakSwitchChange(on); });
     connect(btnSolve, &QPushButton::clicked, this, [this] { btnSolveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        FDiscard = true;
-        close();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, &TBreakForm::CloseDiscarding);
     FBreakSwitchChange(false);
 
     // 440 × 1000 where the screen allows; the scroll box carries the rest
@@ -198,18 +191,8 @@ void TBreakForm::btnSolveClick()
     if (OnResult)
         OnResult(r.Row);
     FBreakMemo->setPlainText(BurstMemoLines(r).join(QLatin1Char('\n')));
-    // what was typed went into the result
+    // what was typed went into the result: closing now asks nothing
     for (QLineEdit *e : findChildren<QLineEdit *>())
         e->setModified(false);
 }
 
-void TBreakForm::closeEvent(QCloseEvent *event)
-{
-    if (!FDiscard && isVisible() && Dialogs::hasTypedInput(this)
-        && !Dialogs::confirm(this, QStringLiteral("Закрыть окно? Введённые значения будут потеряны."), Dialogs::Answer::No)) {
-        event->ignore();
-        return;
-    }
-    FDiscard = false;
-    QDialog::closeEvent(event);
-}

@@ -3,7 +3,7 @@
 // a post or by its coordinates, calculated against the chosen target on "Решить" (the dialog stays
 // open for the next burst). Built in code, modeless, freed when closed.
 #include "uBurstCalc.h"
-#include <QDialog>
+#include "FieldDialog.h"
 #include <QList>
 #include <functional>
 
@@ -14,7 +14,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 
-class TBreakForm : public QDialog
+class TBreakForm : public TFieldDialog
 {
 public:
     // Finds a point of the database by its identifier: false when it is gone.
@@ -61,13 +61,8 @@ public:
     QPushButton *btnCancel = nullptr;
     QScrollArea *FScrollBox = nullptr;
 
-protected:
-    // Closing by the frame with numbers typed since the last "Решить" asks first; "Отмена" does not.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void FBreakSwitchChange(bool rectangular);
-    bool FDiscard = false;
     TChosenPoint Chosen(const QComboBox *combo) const;
 
     TLookup FLookup;

@@ -421,6 +421,20 @@ void TMapSettings::Write(IniFile &AIni) const
     AIni.writeBool(kMapSection, QStringLiteral("ShowUserObjects"), ShowUserObjects);
 }
 
+TMapOptions TMapOptions::Read(const IniFile &AIni)
+{
+    TMapOptions o;
+    o.ShowKmGrid = ReadBool(AIni, "ShowKmGrid", o.ShowKmGrid);
+    o.ExactSK42 = ReadBool(AIni, "ExactSK42", o.ExactSK42);
+    return o;
+}
+
+void TMapOptions::Write(IniFile &AIni) const
+{
+    AIni.writeBool(kMapSection, QStringLiteral("ShowKmGrid"), ShowKmGrid);
+    AIni.writeBool(kMapSection, QStringLiteral("ExactSK42"), ExactSK42);
+}
+
 // ---------------------------------------------------------------- the window
 
 Tmaps::Tmaps(QWidget *AOwner, QGeoPositionInfoSource *ALocationSensor)

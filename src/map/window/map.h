@@ -51,6 +51,18 @@ struct TMapSettings
     void Write(IniFile &AIni) const;
 };
 
+// Options of [Map] that the window adds to the twelve keys above: each is off when its key is
+// missing, so a file written before them reads as it always did. Read and Write touch only these
+// keys.
+struct TMapOptions
+{
+    bool ShowKmGrid = false;   // "ShowKmGrid": the SK-42 kilometre grid over the map
+    bool ExactSK42 = false;    // "ExactSK42": SK-42 <-> WGS84 by the seven-parameter state transformation
+
+    static TMapOptions Read(const IniFile &AIni);
+    void Write(IniFile &AIni) const;
+};
+
 // What the status line shows of one point in one coordinate system.
 struct TDisplayCoord
 {

@@ -21,6 +21,9 @@
 // inverse brings PROJ's plane points back as closely. The height is the abridged shift's, which
 // leaves the change of ellipsoid out (108.8 … 111 m above the rigorous value, see TransformDatum).
 // The zone of an SK-42 Y is read from its millions (uZoneConvert42.h).
+// While the exact datum option is on (ExactDatum::Enabled()), the shift is the state
+// transformation and the projection the exact transverse Mercator on the zone's true meridian
+// (uExactDatum.h); the height is then the rigorous ellipsoidal height of the other datum.
 // Raises EGeodesyError with "Некорректная координата Y СК-42" (Y names no zone 1 … 60),
 // "Ошибка обратного преобразования СК-42" or "Ошибка прямого преобразования СК-42" (neither
 // happens: the series always succeed). A NaN northing is not refused: it gives latitude 0.

@@ -1,4 +1,5 @@
 #include "uCoordTransform.h"
+#include "uExactDatum.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
 #include <algorithm>
@@ -71,11 +72,23 @@ const TMapSystems &mapSystems()
 
 TGeoCoord ConvertGeo(const TCoordSystem &src, const TCoordSystem &dst, double latDeg, double lonDeg, double h)
 {
-    return convertGeo(src, EllipsoidKindOf(src), dst, EllipsoidKindOf(dst), latDeg, lonDeg, h);
+    const TEllpsType srcKind = EllipsoidKindOf(src), dstKind = EllipsoidKindOf(dst);
+    if (ExactDatum::Enabled()) {
+        // SK-42 and SK-63 share one datum; PZ-90 is taken as WGS84 here as it is without the switch
+        const auto onKrass = [](TEllpsType k) { return k == ellKrass; };
+        const auto onWgs = [](TEllpsType k) { return k == ellWGS84 || k == ellPZ90; };
+        if (onKrass(srcKind) && onWgs(dstKind))
+            return ExactDatum::SK42ToWGS84(latDeg, lonDeg, h);
+        if (onWgs(srcKind) && onKrass(dstKind))
+            return ExactDatum::WGS84ToSK42(latDeg, lonDeg, h);
+    }
+    return convertGeo(src, srcKind, dst, dstKind, latDeg, lonDeg, h);
 }
 
 TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
 {
+    if (ExactDatum::Enabled())
+        return ExactDatum::WGS84ToSK42Plane(latDeg, lonDeg);
     TPlaneCoord out;
     if (!std::isfinite(latDeg) || !std::isfinite(lonDeg))
         return out;
@@ -96,6 +109,8 @@ TPlaneCoord WGS84ToSK42Plane(double latDeg, double lonDeg)
 
 TGeoCoord SK42PlaneToWGS84(double X, double Y, int zone)
 {
+    if (ExactDatum::Enabled())
+        return ExactDatum::SK42PlaneToWGS84(X, Y, zone);
     double B = 0, L = 0;
     if (!PlaneToGeoGK(X, EastingInZone(Y, zone), ZoneCentralMeridian(zone), B, L))
         return {};

@@ -1,5 +1,8 @@
 #pragma once
 // Named geographic systems and the conversions the map window uses. None of these raise.
+// While the exact datum option is on (ExactDatum::Enabled(), uExactDatum.h), ConvertGeo between
+// SK-42 or SK-63 and WGS84 or PZ-90, WGS84ToSK42Plane and SK42PlaneToWGS84 give the state
+// transformation's results instead (stated there); the figures below are those with it off.
 #include "MathExt.h"
 #include <QString>
 

@@ -37,6 +37,8 @@ T3DPoint ConvertCoordinates(const QString &srcName, const QString &dstName, cons
     // 2. out of WGS84
     if (dstName == kSK42 && exact) {
         const TGeoCoord k = ExactDatum::WGS84ToSK42(p.B() * kRadToDeg, p.L() * kRadToDeg, p.H());
+        if (!std::isfinite(k.Lat) || !std::isfinite(k.Lon))   // the caller tells what is wrong
+            return T3DPoint(k.Lat, k.Lon, k.H);
         const TPlaneCoord xy = ExactDatum::SK42GeoToPlane(k.Lat, k.Lon);
         if (xy.Zone == 0)
             throw EGeodesyError(QStringLiteral("Ошибка прямого преобразования СК-42"));

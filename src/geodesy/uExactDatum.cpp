@@ -55,6 +55,10 @@ double sameBranch(double lonInDeg, double lonOutDeg)
 
 TGeoCoord transform(double latDeg, double lonDeg, double h, bool toWgs)
 {
+    if (!(std::fabs(latDeg) <= 90.0)) {   // no position (NaN too): sine and cosine would make one up
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        return {nan, nan, nan};
+    }
     const double aSrc = toWgs ? kKrassA : kWgsA, esSrc = toWgs ? kKrassEs : kWgsEs;
     const double aDst = toWgs ? kWgsA : kKrassA, esDst = toWgs ? kWgsEs : kKrassEs;
     const T3DPoint c = ExactDatum::GeodeticToGeocentric(latDeg * kDegToRad, lonDeg * kDegToRad, h, aSrc, esSrc);
@@ -208,7 +212,7 @@ TGeoCoord WGS84ToSK42(double latDeg, double lonDeg, double h) { return transform
 TPlaneCoord SK42GeoToPlane(double latDeg, double lonDeg, int zone)
 {
     TPlaneCoord out;
-    if (zone < 1 || zone > 60 || !std::isfinite(latDeg) || !std::isfinite(lonDeg))
+    if (zone < 1 || zone > 60 || !(std::fabs(latDeg) <= 90.0) || !std::isfinite(lonDeg))
         return out;
     double x = 0, y = 0;
     const double dLon = std::remainder(lonDeg - meridianDeg(zone), 360.0);
@@ -221,7 +225,7 @@ TPlaneCoord SK42GeoToPlane(double latDeg, double lonDeg, int zone)
 
 TPlaneCoord SK42GeoToPlane(double latDeg, double lonDeg)
 {
-    if (!std::isfinite(latDeg) || !std::isfinite(lonDeg))
+    if (!(std::fabs(latDeg) <= 90.0) || !std::isfinite(lonDeg))
         return {};
     const double lon = lonDeg < 0 ? lonDeg + 360.0 : lonDeg;
     return SK42GeoToPlane(latDeg, lon, ZoneFromLongitude(lon));

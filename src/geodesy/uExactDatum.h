@@ -46,14 +46,15 @@ T3DPoint GeocentricToGeodetic(double X, double Y, double Z, double a, double es)
 // metres. The result's height is the transformed one (the full three-dimensional operation; PROJ's
 // EPSG:5044 carries the input height through unchanged, the horizontal position is the same).
 // The longitude stays on the branch of the input: 190° in gives about 190° out, not −170°.
-// Non-finite input gives non-finite output.
+// A latitude outside −90 … 90° or input that is not a finite number gives NaN in all three.
 TGeoCoord SK42ToWGS84(double latDeg, double lonDeg, double h = 0);
 TGeoCoord WGS84ToSK42(double latDeg, double lonDeg, double h = 0);
 
 // SK-42 geographic (degrees) → SK-42 Gauss-Krüger full X, Y (metres) and zone: the zone is that of
 // the longitude counted 0 … 360° (a western one plus 360°), the projection the exact transverse
 // Mercator (Krüger's series to n⁶, Clenshaw summation) on the meridian (6·zone − 3)°, scale 1,
-// false easting zone·10⁶ + 500 000. Zeros and zone 0 for input that is not a finite number.
+// false easting zone·10⁶ + 500 000. Zeros and zone 0 for a latitude outside −90 … 90° or input
+// that is not a finite number.
 TPlaneCoord SK42GeoToPlane(double latDeg, double lonDeg);
 // The same in a given zone 1 … 60 (the point may lie outside it); zone 0 and zeros for another.
 TPlaneCoord SK42GeoToPlane(double latDeg, double lonDeg, int zone);

@@ -1,6 +1,7 @@
 #include "ServiceTasks.h"
 #include "Numbers.h"
 #include "uCoordConvert.h"
+#include "uExactDatum.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
 #include <charconv>
@@ -105,20 +106,25 @@ QString CoordTransformText(const QString &S, const QString &F, const QString &T,
             point.H() = ReadNum(coordTexts[2]);
         }
 
+        // the state transformation serves whenever an SK-42 side is converted with the option on;
+        // the report then says so on a line of its own
+        static const QString kSK42 = QStringLiteral("СК-42");
+        const bool exact = ExactDatum::Enabled() && (S == kSK42 || T == kSK42);
+        const QString exactLine = exact ? kCrLf + QStringLiteral("Преобразование: ") + ExactDatum::Label() : QString();
         T3DPoint r = ConvertCoordinates(S, T, point, F);
         if (!std::isfinite(r.X) || !std::isfinite(r.Y) || !std::isfinite(r.Z))
             throw EGeodesyError(kNotFinite);
 
         if (T != kWGS84)
             return Numbers::fmt("X: %.3f", r.X) + kCrLf + Numbers::fmt("Y: %.3f", r.Y) + kCrLf
-                 + Numbers::fmt("Z: %.3f", r.Z);
+                 + Numbers::fmt("Z: %.3f", r.Z) + exactLine;
         if (G == kDecimal) {
             r.B() *= kRadToDeg;
             r.L() *= kRadToDeg;
         }
         return Numbers::fmt("Широта: %s", FormatGeoValue(r.B(), G, true)) + kCrLf
              + Numbers::fmt("Долгота: %s", FormatGeoValue(r.L(), G, false)) + kCrLf
-             + Numbers::fmt("Высота: %.3f", r.H());
+             + Numbers::fmt("Высота: %.3f", r.H()) + exactLine;
     } catch (const EGeodesyError &e) {
         return kErrorPrefix + e.Message();
     } catch (const std::exception &e) {

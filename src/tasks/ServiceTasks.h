@@ -11,6 +11,8 @@ QString ZoneConvertText(const Values &v);
 // The whole text of the conversion service: S and T are the source and target systems ("WGS84" or
 // "СК-42"), F and G the source and target formats, coordTexts the texts of the coordinate fields
 // in order. Every failure becomes "Ошибка преобразования координат: " and its reason; never throws.
+// With the exact datum option on (ExactDatum::Enabled()) and an SK-42 side, the text ends with the
+// line "Преобразование: ГОСТ Р 51794-2008".
 QString CoordTransformText(const QString &S, const QString &F, const QString &T, const QString &G,
                            const QStringList &coordTexts);
 // An angle as shown by the conversion service: degrees-minutes-seconds with a hemisphere letter

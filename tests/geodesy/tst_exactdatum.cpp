@@ -322,6 +322,17 @@ private slots:
         QCOMPARE(g.Lat, 0.0);
         QCOMPARE(g.Lon, 0.0);
         QVERIFY(std::isnan(ExactDatum::SK42ToWGS84(nan, 27).Lat));
+        // a latitude beyond the pole is no position: the trigonometry would make one up
+        for (double lat : {90.5, -91.0, 1e307}) {
+            const TGeoCoord w = ExactDatum::WGS84ToSK42(lat, 27, 0);
+            QVERIFY(std::isnan(w.Lat) && std::isnan(w.Lon) && std::isnan(w.H));
+            QVERIFY(std::isnan(ExactDatum::SK42ToWGS84(lat, 27, 0).Lat));
+            QCOMPARE(ExactDatum::WGS84ToSK42Plane(lat, 27).Zone, 0);
+            QCOMPARE(ExactDatum::SK42GeoToPlane(lat, 27).Zone, 0);
+        }
+        // the poles themselves are
+        QVERIFY(ExactDatum::WGS84ToSK42(90, 27, 0).Lat > 89.99);   // the shift moves it off the pole
+        QCOMPARE(ExactDatum::SK42GeoToPlane(-90, 27).Zone, 5);
     }
 
     // Off by default; with it off the map and service conversions give what they always gave,

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "ServiceTasks.h"
+#include "uExactDatum.h"
 #include "uGisCalc.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -181,6 +182,85 @@ private slots:
         const QString t = CoordTransformText(S, F, kSK, kMetres, coords);
         QVERIFY2(t.startsWith(kErr + reason), qPrintable(t));
         QVERIFY(!t.contains(QLatin1String("nan"), Qt::CaseInsensitive));
+    }
+
+    // With the exact datum option on, a conversion with an SK-42 side says so on a last line and
+    // gives the state transformation's numbers (metres away from the default ones); WGS84 to WGS84
+    // and the failures do not carry the line; off again, the texts are the default ones.
+    void exactDatumLine_data()
+    {
+        QTest::addColumn<QString>("S");
+        QTest::addColumn<QString>("F");
+        QTest::addColumn<QString>("T");
+        QTest::addColumn<QString>("G");
+        QTest::addColumn<QStringList>("coords");
+        QTest::addColumn<bool>("line");
+        QTest::newRow("WGS84 -> SK-42") << kWGS << kDec << kSK << kMetres << QStringList{"53.9", "27.56", "200"} << true;
+        QTest::newRow("SK-42 -> WGS84") << kSK << kMetres << kWGS << kDec << QStringList{"5973500", "5536936", "180"} << true;
+        QTest::newRow("SK-42 -> WGS84 dms") << kSK << kMetres << kWGS << kDms << QStringList{"5973500", "5536936", "180"} << true;
+        QTest::newRow("SK-42 -> SK-42") << kSK << kMetres << kSK << kMetres << QStringList{"5973500", "5536936", "180"} << true;
+        QTest::newRow("WGS84 -> WGS84") << kWGS << kDec << kWGS << kDec << QStringList{"53.9", "27.56", "200"} << false;
+        QTest::newRow("zone-less Y") << kSK << kMetres << kWGS << kDec << QStringList{"6000000", "412345", "0"} << false;
+        QTest::newRow("not finite") << kWGS << kDec << kSK << kMetres << QStringList{"1e307", "27", "0"} << false;
+    }
+    void exactDatumLine()
+    {
+        QFETCH(QString, S);
+        QFETCH(QString, F);
+        QFETCH(QString, T);
+        QFETCH(QString, G);
+        QFETCH(QStringList, coords);
+        QFETCH(bool, line);
+        const QString kLine = QStringLiteral("\r\nПреобразование: ГОСТ Р 51794-2008");
+        const QString off = CoordTransformText(S, F, T, G, coords);
+        ExactDatum::SetEnabled(true);
+        const QString on = CoordTransformText(S, F, T, G, coords);
+        ExactDatum::SetEnabled(false);
+        QCOMPARE(CoordTransformText(S, F, T, G, coords), off);
+        QVERIFY2(!off.contains(QStringLiteral("Преобразование")), qPrintable(off));
+        QCOMPARE(on.endsWith(kLine), line);
+        if (off.startsWith(kErr)) {
+            QVERIFY2(on.startsWith(kErr), qPrintable(on));
+            return;
+        }
+        if (!line) {
+            QCOMPARE(on, off);
+            return;
+        }
+        const QStringList a = off.split(QStringLiteral("\r\n")), b = on.split(QStringLiteral("\r\n"));
+        QCOMPARE(b.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(b[i].section(QLatin1Char(' '), 0, 0), a[i].section(QLatin1Char(' '), 0, 0));
+        if (T == kSK && S == kSK) {   // SK-42 to itself comes back where it started
+            KV_COMPARE_NEAR(numberOf(b[0]), coords[0].toDouble(), 0.002);
+            KV_COMPARE_NEAR(numberOf(b[1]), coords[1].toDouble(), 0.002);
+            KV_COMPARE_NEAR(numberOf(b[2]), coords[2].toDouble(), 0.002);
+        } else if (T == kSK) {
+            const double moved = std::hypot(numberOf(b[0]) - numberOf(a[0]), numberOf(b[1]) - numberOf(a[1]));
+            QVERIFY2(moved > 1.0, qPrintable(on));
+        } else if (G == kDec) {
+            const double dLat = (b[0].mid(8).toDouble() - a[0].mid(8).toDouble()) * 111000;
+            QVERIFY2(std::fabs(dLat) > 0.5 || std::fabs(b[1].mid(9).toDouble() - a[1].mid(9).toDouble()) * 65000 > 0.5,
+                     qPrintable(on));
+        }
+    }
+
+    // There and back with the option on: the WGS84 point comes back to the millimetre.
+    void exactDatumRoundTrip()
+    {
+        ExactDatum::SetEnabled(true);
+        const QString sk = CoordTransformText(kWGS, kDec, kSK, kMetres, {"64.5", "177.3", "35"});
+        const QStringList p = sk.split(QStringLiteral("\r\n"));
+        const QString t = p.size() == 4 ? CoordTransformText(kSK, kMetres, kWGS, kDec, {p[0].mid(3), p[1].mid(3), p[2].mid(3)})
+                                        : QString();
+        ExactDatum::SetEnabled(false);
+        QCOMPARE(p.size(), 4);
+        QCOMPARE(int(numberOf(p[1]) / 1000000), 30);
+        const QStringList lines = t.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        KV_COMPARE_NEAR(lines[0].mid(8).toDouble(), 64.5, 1e-8);
+        KV_COMPARE_NEAR(lines[1].mid(9).toDouble(), 177.3, 2e-8);
+        KV_COMPARE_NEAR(numberOf(lines[2]), 35, 0.002);
     }
 
     void formatGeoValue_data()

@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "doing.h"
 #include "map.h"
+#include "uExactDatum.h"
 #include "uScaledLayout.h"
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -95,6 +96,16 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     ApplySavedStyle();
+    ApplySavedDatumOption();
+}
+
+bool TMainForm::ApplySavedDatumOption()
+{
+    IniFile ini;
+    const QString path = AppPaths::documentsFile(AppInfo::SettingsFileName());
+    const bool exact = QFileInfo::exists(path) && ini.load(path) && TMapOptions::Read(ini).ExactSK42;
+    ExactDatum::SetEnabled(exact);
+    return exact;
 }
 
 int TMainForm::ApplySavedStyle()

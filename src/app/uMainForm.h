@@ -27,6 +27,10 @@ public:
     // name, a style that cannot be loaded) leaves the default look without a message. Returns
     // the applied position in the style table, or 0.
     static int ApplySavedStyle();
+    // Reads key "ExactSK42" of section "Map" of the same file and sets the process-wide exact
+    // SK-42 ↔ WGS84 option (ExactDatum) from it, so the coordinate services honour it before a
+    // map window is opened; a missing or unreadable file or key leaves it off. Returns the value set.
+    static bool ApplySavedDatumOption();
 
     QPushButton *btn_map = nullptr;
     QPushButton *btn_seting = nullptr;

@@ -6,6 +6,7 @@
 #include "doing.h"
 #include "map.h"
 #include "uMainForm.h"
+#include "uExactDatum.h"
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,38 @@ private slots:
         } else {
             QVERIFY(qApp->styleSheet().isEmpty());
         }
+    }
+
+    // The exact SK-42 option of [Map] holds from the start, before any map window reads it.
+    void savedDatumOption_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("on") << QByteArray("[Map]\r\nExactSK42=1\r\n") << true;
+        QTest::newRow("off") << QByteArray("[Map]\r\nExactSK42=0\r\n") << false;
+        QTest::newRow("missing key") << QByteArray("[Map]\r\nCoordSystemIndex=3\r\n") << false;
+        QTest::newRow("other section") << QByteArray("[Interface]\r\nExactSK42=1\r\n") << false;
+        QTest::newRow("no file") << QByteArray() << false;
+    }
+    void savedDatumOption()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, exact);
+        QVERIFY(QDir().mkpath(AppPaths::documentsDir()));
+        const QString path = AppPaths::documentsFile(QStringLiteral("map_settings.ini"));
+        QFile::remove(path);
+        if (!file.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        ExactDatum::SetEnabled(!exact);   // whatever was before is replaced
+        {
+            TMainForm form;
+            QCOMPARE(ExactDatum::Enabled(), exact);
+        }
+        QCOMPARE(TMainForm::ApplySavedDatumOption(), exact);
+        ExactDatum::SetEnabled(false);
     }
 
     void handEditedStyleWithBlanks()

@@ -17,6 +17,7 @@
 #include "TouchScroll.h"
 #include "uCk63.h"
 #include "uCoordTransform.h"
+#include "uExactDatum.h"
 #include "uDEMReader.h"
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
@@ -655,6 +656,8 @@ void Tmaps::LoadSettings()
     FDiskCacheMB = s.DiskCacheMB;
     FCoordSystemIndex = s.CoordSystemIndex;
     FShowUserObjects = s.ShowUserObjects;
+    // the datum option holds for the whole process: the service conversions follow the map's
+    ExactDatum::SetEnabled(TMapOptions::Read(ini).ExactSK42);
 }
 
 void Tmaps::SaveSettings()
@@ -784,7 +787,10 @@ QString Tmaps::SystemText(int ASystemIndex, const TDisplayCoord &ACoord)
     const QString name = SystemName(ASystemIndex);
     if (name.isEmpty())
         return {};
-    QString text = QStringLiteral(" [") + name + QLatin1Char(']');
+    // SK-42 and SK-63, geographic and plane, name the state transformation when it serves
+    const bool exact = ASystemIndex >= 1 && ASystemIndex <= 4 && ExactDatum::Enabled();
+    QString text = QStringLiteral(" [") + name + (exact ? QStringLiteral(", ") + ExactDatum::Label() : QString())
+                 + QLatin1Char(']');
     if ((ASystemIndex == 3 || ASystemIndex == 4) && ACoord.Zone > 0)
         text += QStringLiteral(" (зона %1)").arg(ACoord.Zone);
     else if (ASystemIndex == 6 && ACoord.Zone > 0)

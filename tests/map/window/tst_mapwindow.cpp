@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include "uCoordTransform.h"
+#include "uExactDatum.h"
+#include "Numbers.h"
 #include "uPointsManager.h"
 
 #include <QDir>
@@ -523,6 +525,83 @@ private slots:
         QVERIFY2(QRegularExpression(QStringLiteral("^Координаты: X: \\d+ м, Y: \\d+ м \\[СК-63 \\(метры\\)\\] \\(зона \\d+\\) \\| Зум: 10 \\| Высота: —$"))
                      .match(text).hasMatch(), qPrintable(text));
         QVERIFY(rig.map->FCurrentZone > 0);
+    }
+
+    // The exact datum option of [Map]: taken when the window reads its settings and again on
+    // ReloadSettings; the status line of SK-42 and SK-63 names the transformation and shows its
+    // figures, the other systems stay as they were.
+    void statusLineExactDatum_data()
+    {
+        QTest::addColumn<int>("system");
+        QTest::addColumn<QString>("bracket");
+        QTest::newRow("SK-42 geographic") << 1 << " [СК-42 (геогр.), ГОСТ Р 51794-2008] |";
+        QTest::newRow("SK-63 geographic") << 2 << " [СК-63 (геогр.), ГОСТ Р 51794-2008] |";
+        QTest::newRow("SK-42 metres") << 3 << " [СК-42 (метры), ГОСТ Р 51794-2008] (зона 7) |";
+        QTest::newRow("SK-63 metres") << 4 << " [СК-63 (метры), ГОСТ Р 51794-2008] (зона ";
+        QTest::newRow("WGS84") << 0 << " [WGS84] |";
+        QTest::newRow("PZ-90") << 5 << " [PZ-90] |";
+        QTest::newRow("UTM") << 6 << " [UTM (WGS84, метры)] (зона 37N) |";
+    }
+    void statusLineExactDatum()
+    {
+        QFETCH(int, system);
+        QFETCH(QString, bracket);
+        const double lat = 55.7558, lon = 37.6176;
+        const auto settings = [&](const char *exact) {
+            writeIni({{"CoordSystemIndex", QString::number(system)}, {"LastCenterLat", QString::number(lat)},
+                      {"LastCenterLon", QString::number(lon)}, {"ExactSK42", QLatin1String(exact)}});
+        };
+        settings("1");
+        MapRig rig;
+        QVERIFY(ExactDatum::Enabled());
+        rig.map->UpdateCoordLabel();
+        const QString on = rig.map->FLblCoord->text();
+        QVERIFY2(on.contains(bracket), qPrintable(on));
+        if (system == 3) {
+            const TPlaneCoord p = ExactDatum::WGS84ToSK42Plane(lat, lon);
+            QVERIFY2(on.startsWith(Numbers::fmt("Координаты: X: %.0f м, Y: %.0f м [", p.X, p.Y)), qPrintable(on));
+        } else if (system == 1) {
+            const TGeoCoord g = ExactDatum::WGS84ToSK42(lat, lon, 0);
+            QVERIFY2(on.startsWith(Numbers::fmt("Координаты: %.6f, %.6f [", g.Lat, g.Lon)), qPrintable(on));
+        }
+
+        settings("0");
+        rig.map->ReloadSettings();
+        QVERIFY(!ExactDatum::Enabled());
+        const QString off = rig.map->FLblCoord->text();
+        QVERIFY2(!off.contains(QStringLiteral("ГОСТ")), qPrintable(off));
+        if (system >= 1 && system <= 4)   // the figures move by metres
+            QVERIFY2(off.section(QLatin1Char('['), 0, 0) != on.section(QLatin1Char('['), 0, 0), qPrintable(off));
+        else
+            QCOMPARE(off, on);
+        // and on again without reopening the window
+        settings("1");
+        rig.map->ReloadSettings();
+        QVERIFY(ExactDatum::Enabled());
+        QCOMPARE(rig.map->FLblCoord->text(), on);
+        ExactDatum::SetEnabled(false);
+    }
+
+    // The points of the database land where the state transformation puts them while it is on.
+    void databasePointsFollowExactDatum()
+    {
+        TPointsManager &db = TPointsManager::GetInstance();
+        db.RestorePoint({1, ptKNP, QStringLiteral("КНП-1"), 6182332.655, 7413333.042, 150, 7});
+        const TGeoCoord old = SK42PlaneToWGS84(6182332.655, 7413333.042, 7);
+        writeIni({{"ExactSK42", "1"}});
+        MapRig rig;
+        rig.map->ShowDatabasePoints();
+        ExactDatum::SetEnabled(false);
+        const TGeoCoord exact = ExactDatum::SK42PlaneToWGS84(6182332.655, 7413333.042, 7);
+        const TUserPoint *knp = nullptr;
+        for (const auto &o : rig.map->FMapControl->UserLayer()->GetObjects())
+            if (o->Name() == QStringLiteral("DB: КНП-1"))
+                knp = dynamic_cast<const TUserPoint *>(o.get());
+        QVERIFY(knp);
+        QCOMPARE(knp->Point().Lat, exact.Lat);
+        QCOMPARE(knp->Point().Lon, exact.Lon);
+        const double moved = std::hypot((exact.Lat - old.Lat) * 111000, (exact.Lon - old.Lon) * 62000);
+        QVERIFY2(moved > 1.0, qPrintable(QString::number(moved)));
     }
 
     // ---- elevation of the centre -------------------------------------------------------------

@@ -8,9 +8,15 @@
 //   forward   WGS84ToSK42Plane             vs proj_trans(PJ_FWD) of either pipeline
 //   inverse   SK42PlaneToWGS84             vs proj_trans(PJ_INV) of either pipeline
 //   footpoint the quick footpoint search   vs the plain bisection it reproduces
+// The exact datum option (uExactDatum) beside PROJ doing the same work: the state transformation
+// EPSG:5044 (geocentric, seven-parameter Helmert in the coordinate-frame convention, back to
+// geodetic) and, for the plane, the exact transverse Mercator on the zone's true meridian:
+//   exact geographic  ExactDatum::WGS84ToSK42 / SK42ToWGS84   vs the EPSG:5044 pipeline both ways
+//   exact plane       ExactDatum::WGS84ToSK42Plane / SK42PlaneToWGS84 vs the same + tmerc
 // Run: ./bench_geodesy
 #include "BenchSupport.h"
 #include "uCoordTransform.h"
+#include "uExactDatum.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
 #include <proj.h>
@@ -179,6 +185,171 @@ void BM_Ours_SK42ToWGS84(benchmark::State &state)
 void BM_ProjMolodensky_SK42ToWGS84(benchmark::State &state) { projInverse(state, molodensky().pj); }
 void BM_Proj_SK42ToWGS84(benchmark::State &state) { projInverse(state, helmert().pj); }
 
+// ---- the exact datum option beside PROJ's EPSG:5044
+
+// PROJ's steps of EPSG:5044 (projinfo -k operation EPSG:5044) without the axis swap, fed
+// longitude and latitude in degrees; optionally followed by zone 5's transverse Mercator.
+struct Proj5044 {
+    PJ_CONTEXT *ctx = proj_context_create();
+    PJ *pj = nullptr;
+    explicit Proj5044(bool plane)
+    {
+        const std::string helmert = "+proj=helmert +x=23.57 +y=-140.95 +z=-79.8 +rx=0 +ry=-0.35 +rz=-0.79 +s=-0.22 "
+                                    "+convention=coordinate_frame";
+        // geographic: SK-42 → WGS84 forward, as EPSG:5044 runs; plane: WGS84 → SK-42 (the same
+        // steps the other way), then zone 5's transverse Mercator on its true meridian
+        const std::string def =
+            plane ? "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=push +v_3 "
+                    "+step +proj=cart +ellps=WGS84 +step +inv " + helmert + " +step +inv +proj=cart +ellps=krass "
+                    "+step +proj=pop +v_3 +step +proj=tmerc +ellps=krass +lat_0=0 +lon_0=27 +k=1 +x_0=5500000 +y_0=0"
+                  : "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=push +v_3 "
+                    "+step +proj=cart +ellps=krass +step " + helmert + " +step +inv +proj=cart +ellps=WGS84 "
+                    "+step +proj=pop +v_3 +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+        pj = proj_create(ctx, def.c_str());
+        if (!pj)
+            std::fprintf(stderr, "PROJ refused the pipeline %s\n", def.c_str());
+    }
+    ~Proj5044()
+    {
+        proj_destroy(pj);
+        proj_context_destroy(ctx);
+    }
+};
+Proj5044 &proj5044Geo()
+{
+    static Proj5044 p(false);
+    return p;
+}
+Proj5044 &proj5044Plane()
+{
+    static Proj5044 p(true);
+    return p;
+}
+
+const std::vector<Plane> &exactPlanePoints()
+{
+    static const std::vector<Plane> pts = [] {
+        std::vector<Plane> v;
+        v.reserve(kPoints);
+        for (const Geo &g : geoPoints()) {
+            const TPlaneCoord p = ExactDatum::WGS84ToSK42Plane(g.lat, g.lon);
+            v.push_back({p.X, p.Y});
+        }
+        return v;
+    }();
+    return pts;
+}
+
+void BM_Exact_GeoWGS84ToSK42(benchmark::State &state)
+{
+    const auto &pts = geoPoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const TGeoCoord k = ExactDatum::WGS84ToSK42(g.lat, g.lon, 0);
+            sum += k.Lat + k.Lon;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Exact_GeoSK42ToWGS84(benchmark::State &state)
+{
+    const auto &pts = geoPoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const TGeoCoord w = ExactDatum::SK42ToWGS84(g.lat, g.lon, 0);
+            sum += w.Lat + w.Lon;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void proj5044Geographic(benchmark::State &state, PJ_DIRECTION dir)
+{
+    PJ *pj = proj5044Geo().pj;
+    const auto &pts = geoPoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const PJ_COORD c = proj_trans(pj, dir, proj_coord(g.lon, g.lat, 0, 0));
+            sum += c.lp.lam + c.lp.phi;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+void BM_Proj5044_GeoWGS84ToSK42(benchmark::State &state) { proj5044Geographic(state, PJ_INV); }
+void BM_Proj5044_GeoSK42ToWGS84(benchmark::State &state) { proj5044Geographic(state, PJ_FWD); }
+
+void BM_Exact_PlaneFromWGS84(benchmark::State &state)
+{
+    const auto &pts = geoPoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Geo &g : pts) {
+            const TPlaneCoord p = ExactDatum::WGS84ToSK42Plane(g.lat, g.lon);
+            sum += p.X + p.Y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Exact_PlaneToWGS84(benchmark::State &state)
+{
+    const auto &pts = exactPlanePoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts) {
+            const TGeoCoord g = ExactDatum::SK42PlaneToWGS84(p.X, p.Y, 5);
+            sum += g.Lat + g.Lon;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_Proj5044_PlaneFromWGS84(benchmark::State &state) { projForward(state, proj5044Plane().pj); }
+
+void BM_Proj5044_PlaneToWGS84(benchmark::State &state)
+{
+    PJ *pj = proj5044Plane().pj;
+    const auto &pts = exactPlanePoints();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const Plane &p : pts) {
+            const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+            sum += c.lp.lam + c.lp.phi;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// How far the exact option lands from PROJ's EPSG:5044 over the first 10 000 points, metres.
+void printExactAgreement()
+{
+    double geo = 0, fwd = 0, inv = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const Geo g = geoPoints()[i];
+        const Plane p = exactPlanePoints()[i];
+        const PJ_COORD k = proj_trans(proj5044Geo().pj, PJ_INV, proj_coord(g.lon, g.lat, 0, 0));
+        const TGeoCoord o = ExactDatum::WGS84ToSK42(g.lat, g.lon, 0);
+        geo = std::max(geo, std::hypot((k.lp.phi - o.Lat) * 111320.0, (k.lp.lam - o.Lon) * 111320.0 * std::cos(g.lat * kDegToRad)));
+        const PJ_COORD c = proj_trans(proj5044Plane().pj, PJ_FWD, proj_coord(g.lon, g.lat, 0, 0));
+        fwd = std::max(fwd, std::hypot(c.enu.e - p.Y, c.enu.n - p.X));
+        const PJ_COORD b = proj_trans(proj5044Plane().pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+        const TGeoCoord w = ExactDatum::SK42PlaneToWGS84(p.X, p.Y, 5);
+        inv = std::max(inv, std::hypot((b.lp.phi - w.Lat) * 111320.0, (b.lp.lam - w.Lon) * 111320.0 * std::cos(g.lat * kDegToRad)));
+    }
+    std::printf("exact option vs PROJ EPSG:5044 over 10000 points: geographic within %.1e m, plane forward within "
+                "%.1e m, inverse within %.1e m\n", geo, fwd, inv);
+}
+
 void BM_Ours_Footpoint(benchmark::State &state)
 {
     const auto &pts = planePoints();
@@ -211,18 +382,27 @@ BENCHMARK(BM_Proj_SK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Ours_SK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Floor_FootpointBisection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Ours_Footpoint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Proj5044_GeoWGS84ToSK42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Exact_GeoWGS84ToSK42)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Proj5044_GeoSK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Exact_GeoSK42ToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Proj5044_PlaneFromWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Exact_PlaneFromWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Proj5044_PlaneToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Exact_PlaneToWGS84)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!molodensky().pj || !helmert().pj)
+    if (!molodensky().pj || !helmert().pj || !proj5044Geo().pj || !proj5044Plane().pj)
         return 1;
     // the floor does the same work and lands within decimetres (the series' rounded radian and R
     // in place of M in the shift); the stricter floor also changes the ellipsoid, some metres
     printAgreement("Molodensky + tmerc, the floor", molodensky().pj);
     printAgreement("Helmert pipeline", helmert().pj);
+    printExactAgreement();
     BenchSupport::TRatioReporter reporter;
     reporter.Title = "speed ratios (our points/s over the floor's, measured in this run; 1.00 means as fast)";
     reporter.Summary = [](const BenchSupport::TRatioReporter &r) {
@@ -235,6 +415,10 @@ int main(int argc, char **argv)
         line("WGS84 -> SK-42 plane vs PROJ Helmert", "BM_Ours_WGS84ToSK42", "BM_Proj_WGS84ToSK42");
         line("SK-42 plane -> WGS84 vs PROJ Helmert", "BM_Ours_SK42ToWGS84", "BM_Proj_SK42ToWGS84");
         line("footpoint vs plain bisection", "BM_Ours_Footpoint", "BM_Floor_FootpointBisection");
+        line("exact WGS84 -> SK-42 geographic vs PROJ EPSG:5044", "BM_Exact_GeoWGS84ToSK42", "BM_Proj5044_GeoWGS84ToSK42");
+        line("exact SK-42 -> WGS84 geographic vs PROJ EPSG:5044", "BM_Exact_GeoSK42ToWGS84", "BM_Proj5044_GeoSK42ToWGS84");
+        line("exact WGS84 -> SK-42 plane vs PROJ EPSG:5044 + tmerc", "BM_Exact_PlaneFromWGS84", "BM_Proj5044_PlaneFromWGS84");
+        line("exact SK-42 plane -> WGS84 vs PROJ EPSG:5044 + tmerc", "BM_Exact_PlaneToWGS84", "BM_Proj5044_PlaneToWGS84");
     };
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -69,13 +69,15 @@ TGeoCoord transform(double latDeg, double lonDeg, double h, bool toWgs)
 
 // The exact transverse Mercator of Krassovsky's ellipsoid, scale 1 on the central meridian:
 // Krüger's series in the third flattening to n⁶ (Karney 2011), summed by Clenshaw's recurrence in
-// complex arithmetic.
+// complex arithmetic; the way back takes the conformal latitude to the geodetic one by its own
+// series to n⁶ (Krüger, Engsager), summed the same way.
 struct TKrassTM
 {
     double A = 0;           // rectifying radius
     double e = 0;           // first eccentricity
     double alpha[6] = {};   // conformal → rectifying
     double beta[6] = {};    // rectifying → conformal
+    double gamma[6] = {};   // conformal latitude → geodetic latitude
 
     TKrassTM()
     {
@@ -95,12 +97,34 @@ struct TKrassTM
         beta[3] = 4397 * n4 / 161280 - 11 * n5 / 504 - 830251 * n6 / 7257600;
         beta[4] = 4583 * n5 / 161280 - 108847 * n6 / 3991680;
         beta[5] = 20648693 * n6 / 638668800;
+        gamma[0] = 2 * n - 2 * n2 / 3 - 2 * n3 + 116 * n4 / 45 + 26 * n5 / 45 - 2854 * n6 / 675;
+        gamma[1] = 7 * n2 / 3 - 8 * n3 / 5 - 227 * n4 / 45 + 2704 * n5 / 315 + 2323 * n6 / 945;
+        gamma[2] = 56 * n3 / 15 - 136 * n4 / 35 - 1262 * n5 / 105 + 73814 * n6 / 2835;
+        gamma[3] = 4279 * n4 / 630 - 332 * n5 / 35 - 399572 * n6 / 14175;
+        gamma[4] = 4174 * n5 / 315 - 144838 * n6 / 6237;
+        gamma[5] = 601676 * n6 / 22275;
+    }
+
+    // Σ c[j−1]·sin(2jx), j = 1 … 6, for a real x
+    static double clenshaw(const double (&c)[6], double x)
+    {
+        const double s = std::sin(2.0 * x), k = 2.0 * std::cos(2.0 * x);
+        double b1 = 0, b2 = 0;
+        for (int j = 5; j >= 0; --j) {
+            const double b0 = c[j] + k * b1 - b2;
+            b2 = b1;
+            b1 = b0;
+        }
+        return b1 * s;
     }
 
     // Σ c[j−1]·sin(2jζ), j = 1 … 6
     static std::complex<double> clenshaw(const double (&c)[6], std::complex<double> zeta)
     {
-        const std::complex<double> s = std::sin(2.0 * zeta), k = 2.0 * std::cos(2.0 * zeta);
+        // sin 2ζ and cos 2ζ from one sine, cosine and exponential of the real parts
+        const double s2x = std::sin(2.0 * zeta.real()), c2x = std::cos(2.0 * zeta.real());
+        const double ex = std::exp(2.0 * zeta.imag()), sh = 0.5 * (ex - 1.0 / ex), ch = 0.5 * (ex + 1.0 / ex);
+        const std::complex<double> s(s2x * ch, c2x * sh), k(2.0 * c2x * ch, -2.0 * s2x * sh);
         std::complex<double> b1 = 0, b2 = 0;
         for (int j = 5; j >= 0; --j) {
             const std::complex<double> b0 = c[j] + k * b1 - b2;
@@ -117,22 +141,6 @@ struct TKrassTM
         const double sig = std::sinh(e * std::atanh(e * tau / tau1));
         return std::hypot(1.0, sig) * tau - sig * tau1;
     }
-    // and back, by Newton's method (Karney 2011, eq. 19–21); two or three steps
-    double tau(double tp) const
-    {
-        const double e2m = 1.0 - kKrassEs;
-        double t = tp / e2m;
-        const double tol = 0.1 * std::sqrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(tp));
-        for (int i = 0; i < 8; ++i) {
-            const double tpa = taup(t);
-            const double dt = (tp - tpa) * (1.0 + e2m * t * t) / (e2m * std::hypot(1.0, t) * std::hypot(1.0, tpa));
-            t += dt;
-            if (!(std::fabs(dt) >= tol))
-                break;
-        }
-        return t;
-    }
-
     // (northing, easting from the meridian) of latitude phi and longitude lam from the meridian
     void forward(double phi, double lam, double &x, double &y) const
     {
@@ -153,11 +161,8 @@ struct TKrassTM
         const double s = std::sinh(etap), c = std::cos(xip);
         const double r = std::hypot(s, c);
         lam = std::atan2(s, c);
-        if (r == 0) {
-            phi = std::copysign(std::numbers::pi / 2, xip);
-            return;
-        }
-        phi = std::atan(tau(std::sin(xip) / r));
+        const double chi = std::atan2(std::sin(xip), r);   // the conformal latitude; ±90° at the poles
+        phi = chi + clenshaw(gamma, chi);
     }
 };
 

@@ -3,7 +3,9 @@
 // database points and a figure on the map, and the elevation from a loopback elevation service:
 //   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name]
 // writes "<name>.png" (default "map-window"), and with the size 410x650 also
-// "map-status-lines.png": the status line in each of the seven coordinate systems.
+// "map-status-lines.png": the status line in each of the seven coordinate systems; and
+// "<name>-exact-sk42.png": the status lines of SK-42 and SK-63 (systems 1 … 4) with the exact
+// SK-42 ↔ WGS84 option on, at the size asked for.
 // The documents and temporary folders are moved into a scratch folder first: nothing of the
 // user's own files is read or written.
 #include "AppStyles.h"
@@ -32,9 +34,11 @@ static void settle(int ms)
     loop.exec();
 }
 
-static void writeSettings(const QString &docs, int system)
+static void writeSettings(const QString &docs, int system, bool exact = false)
 {
     IniFile ini;
+    if (exact)
+        ini.writeString(QStringLiteral("Map"), QStringLiteral("ExactSK42"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("CoordSystemIndex"), QString::number(system));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLat"), QStringLiteral("55.7558"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLon"), QStringLiteral("37.6176"));
@@ -98,8 +102,9 @@ int main(int argc, char *argv[])
     db.RestorePoint({2, ptOP, QStringLiteral("ОП-2"), 6179000, 7409000, 140, 7});
     db.RestorePoint({3, ptTarget, QStringLiteral("Цель 21"), 6186000, 7416000, 130, 7});
 
-    const auto render = [&](int system, const QSize &at) {
-        writeSettings(docs, system);
+    int barHeight = 56;   // the status bar of the last window rendered
+    const auto render = [&](int system, const QSize &at, bool exact = false) {
+        writeSettings(docs, system, exact);
         auto *map = new Tmaps();
         map->resize(at);
         map->show();
@@ -111,6 +116,8 @@ int main(int argc, char *argv[])
         map->AddPolygonObject(area);
         settle(2500);   // tiles downloaded, centre settled, elevation answered
         QImage shot = map->grab().toImage();
+        if (const QLabel *label = map->findChild<QLabel *>(QStringLiteral("FLblCoord")))
+            barHeight = label->parentWidget()->geometry().bottom() + 1;
         delete map;
         return shot;
     };
@@ -130,6 +137,27 @@ int main(int argc, char *argv[])
             p.drawImage(0, i * 60, bars[i]);
         p.end();
         strip.save(out + QStringLiteral("/map-status-lines.png"));
+    }
+    // the exact option: the SK-42 and SK-63 lines name the state transformation
+    {
+        QList<QImage> bars;
+        for (int system = 1; system <= 4; ++system) {
+            const QImage shot = render(system, size, true);
+            bars.append(shot.copy(0, 0, shot.width(), barHeight + 16));
+        }
+        int height = 0;
+        for (const QImage &b : bars)
+            height += b.height() + 4;
+        QImage strip(size.width(), height, QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        int y = 0;
+        for (const QImage &b : bars) {
+            p.drawImage(0, y, b);
+            y += b.height() + 4;
+        }
+        p.end();
+        strip.save(out + QLatin1Char('/') + name + QStringLiteral("-exact-sk42.png"));
     }
     return 0;
 }

@@ -16,9 +16,11 @@
 // scale, apply the transposed rotation), as PROJ does for the inverse direction.
 //
 // Accuracy, measured against PROJ (tests/geodesy/tst_exactdatum.cpp) over 42° … 78° N,
-// 20° … 190° E: the geographic transformation lands within 1 mm of PROJ's EPSG:5044 both ways;
-// the plane forms within 1 mm of PROJ's exact transverse Mercator on the zone's meridian
-// (EPSG:284xx, "Pulkovo 1942 / Gauss-Kruger zone n") after EPSG:5044; the worst seen is 8e-9 m.
+// 20° … 190° E: the geographic transformation lands within a micrometre of PROJ's EPSG:5044 both
+// ways at heights near the ground (8e-9 m at 0 m, 2e-7 m at 4500 m, 1.5e-6 m at 12 km, where
+// PROJ's own geodetic step strays); the plane forms within a micrometre of PROJ's exact
+// transverse Mercator on the zone's meridian (EPSG:284xx, "Pulkovo 1942 / Gauss-Kruger zone n")
+// after EPSG:5044, also 9° off the meridian and in zone 60; the worst seen is 8e-9 m.
 // Round trips: the projection alone within 4e-9 m; the geographic transformation within 0.1 mm
 // (the rotation is undone by its transpose, exact only to the square of the angles, as in PROJ);
 // through the plane within 1.5 mm, since the plane keeps no height: the SK-42 height the way

@@ -115,8 +115,8 @@ private slots:
             worstInv = std::max(worstInv, groundDeg(k.v[0], k.v[1], back.Lat, back.Lon));
         }
         qInfo("EPSG:5044 worst: SK-42 -> WGS84 %.2e m, WGS84 -> SK-42 %.2e m", worstFwd, worstInv);
-        QVERIFY(worstFwd < 1e-3);
-        QVERIFY(worstInv < 1e-3);
+        QVERIFY(worstFwd < 1e-6);
+        QVERIFY(worstInv < 1e-6);
     }
 
     // The height: PROJ's EPSG:5044 keeps the input height, so the three-dimensional form is checked
@@ -135,16 +135,22 @@ private slots:
         Proj op("+proj=pipeline +step +proj=cart +ellps=krass +step +proj=helmert +x=23.57 +y=-140.95 +z=-79.8 "
                 "+rx=0 +ry=-0.35 +rz=-0.79 +s=-0.22 +convention=coordinate_frame +step +inv +proj=cart +ellps=WGS84");
         QVERIFY(op.ok());
+        double worst = 0, worstH = 0;
         for (const TGridPoint &g : russiaGrid()) {
             const PJ_COORD p = op.trans(PJ_FWD, g.lon * kDegToRad, g.lat * kDegToRad, h);
             const TGeoCoord ours = ExactDatum::SK42ToWGS84(g.lat, g.lon, h);
-            KV_COMPARE_NEAR(ours.H, p.lpz.z, 1e-3);
-            QVERIFY(groundDeg(p.lpz.phi * kRadToDeg, p.lpz.lam * kRadToDeg, ours.Lat, ours.Lon) < 1e-3);
+            worstH = std::max(worstH, std::fabs(ours.H - p.lpz.z));
+            worst = std::max(worst, groundDeg(p.lpz.phi * kRadToDeg, p.lpz.lam * kRadToDeg, ours.Lat, ours.Lon));
             const PJ_COORD q = op.trans(PJ_INV, g.lon * kDegToRad, g.lat * kDegToRad, h);
             const TGeoCoord back = ExactDatum::WGS84ToSK42(g.lat, g.lon, h);
-            KV_COMPARE_NEAR(back.H, q.lpz.z, 1e-3);
-            QVERIFY(groundDeg(q.lpz.phi * kRadToDeg, q.lpz.lam * kRadToDeg, back.Lat, back.Lon) < 1e-3);
+            worstH = std::max(worstH, std::fabs(back.H - q.lpz.z));
+            worst = std::max(worst, groundDeg(q.lpz.phi * kRadToDeg, q.lpz.lam * kRadToDeg, back.Lat, back.Lon));
         }
+        qInfo("h %.0f m: worst %.2e m in position, %.2e m in height", h, worst, worstH);
+        // PROJ's cartesian → geodetic step strays by micrometres at aircraft heights (ours closes
+        // its round trip within nanometres there, geocentricRoundTrip)
+        QVERIFY(worst < 1e-5);
+        QVERIFY(worstH < 1e-5);
     }
 
     // The plane forms against PROJ: WGS84 → SK-42 by EPSG:5044, then the EPSG projected CRS
@@ -181,8 +187,8 @@ private slots:
         }
         qInfo("Gauss-Kruger after EPSG:5044 worst: forward %.2e m, inverse %.2e m", worstFwd, worstInv);
         QVERIFY(zonesSeen >= 29);
-        QVERIFY(worstFwd < 1e-3);
-        QVERIFY(worstInv < 1e-3);
+        QVERIFY(worstFwd < 1e-6);
+        QVERIFY(worstInv < 1e-6);
     }
 
     // The projection alone against PROJ's exact transverse Mercator on Krassovsky, also far from
@@ -219,10 +225,10 @@ private slots:
         const PJ_COORD p = tm.trans(PJ_FWD, lon * kDegToRad, lat * kDegToRad);
         const TPlaneCoord ours = ExactDatum::SK42GeoToPlane(lat, lon > 180 ? lon - 360 : lon, zone);
         QCOMPARE(ours.Zone, zone);
-        KV_COMPARE_NEAR(ours.X, p.enu.n, 1e-3);
-        KV_COMPARE_NEAR(ours.Y, p.enu.e, 1e-3);
+        KV_COMPARE_NEAR(ours.X, p.enu.n, 1e-6);
+        KV_COMPARE_NEAR(ours.Y, p.enu.e, 1e-6);
         const TGeoCoord back = ExactDatum::SK42PlaneToGeo(p.enu.n, p.enu.e, zone);
-        QVERIFY(groundDeg(lat, lon, back.Lat, back.Lon) < 1e-3);
+        QVERIFY(groundDeg(lat, lon, back.Lat, back.Lon) < 1e-6);
         KV_COMPARE_NEAR(back.Lon, lon, 1e-6);   // on the meridian's branch
     }
 
@@ -425,8 +431,8 @@ private slots:
         QVERIFY(datum.ok() && proj.ok());
         const PJ_COORD k = datum.trans(PJ_INV, 53.9, 27.56, 200);
         const PJ_COORD xy = proj.trans(PJ_FWD, k.v[0], k.v[1]);
-        KV_COMPARE_NEAR(sk.X, xy.v[0], 1e-3);
-        KV_COMPARE_NEAR(sk.Y, xy.v[1], 1e-3);
+        KV_COMPARE_NEAR(sk.X, xy.v[0], 1e-6);
+        KV_COMPARE_NEAR(sk.Y, xy.v[1], 1e-6);
         const TGeoCoord h = ExactDatum::WGS84ToSK42(53.9, 27.56, 200);
         QCOMPARE(sk.Z, h.H);
         // and back, to the start

@@ -69,10 +69,11 @@ QComboBox *Selector(QWidget *parent, const char *name)
     return c;
 }
 
-QLabel *Caption(const QString &text, QWidget *parent)
+// A caption over or beside its field; a long one breaks onto further lines.
+QLabel *Caption(const QString &text, QWidget *parent, bool wrap = false)
 {
     auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
+    l->setWordWrap(wrap);
     return l;
 }
 
@@ -121,9 +122,18 @@ void Tsettings::FormCreate()
     tbc1->tabBar()->setExpanding(false);
     tbc1->tabBar()->setUsesScrollButtons(true);
     tbc1->tabBar()->setElideMode(Qt::ElideNone);
+    // Check boxes draw their box themselves, larger than the styles' and with a frame in the text
+    // colour, so an unticked box shows in every style; a ticked one is filled.
     tbc1->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: %1px; padding-left: 6px; padding-right: 6px; }"
-                                       "QTabBar::scroller { width: %1px; }")
-                            .arg(TouchScroll::kMinTargetPx));
+                                       "QTabBar::scroller { width: %2px; }"
+                                       "QTabBar QToolButton { min-width: %1px; }"
+                                       "QCheckBox { spacing: 10px; }"
+                                       "QCheckBox::indicator { width: 24px; height: 24px; border: 2px solid palette(text);"
+                                       " border-radius: 4px; background-color: palette(base); }"
+                                       "QCheckBox::indicator:checked { background-color: palette(highlight);"
+                                       " border: 2px solid palette(text); }")
+                            .arg(TouchScroll::kMinTargetPx)
+                            .arg(2 * TouchScroll::kMinTargetPx));
     outer->addWidget(tbc1);
 
     AddTab(all, QStringLiteral("all"), QStringLiteral("общие"));
@@ -248,7 +258,7 @@ void Tsettings::CreateMapTab()
         cmbCoordSystem->addItem(QString::fromUtf8(s));
     form->addRow(Caption(QStringLiteral("Система координат:"), map), cmbCoordSystem);
 
-    lblExactSK42 = Caption(QStringLiteral("Точное преобразование СК-42 ↔ WGS84 (ГОСТ Р 51794-2008)"), map);
+    lblExactSK42 = Caption(QStringLiteral("Точное преобразование СК-42 ↔ WGS84 (ГОСТ Р 51794-2008)"), map, true);
     lblExactSK42->setObjectName(QStringLiteral("lblExactSK42"));
     form->addRow(lblExactSK42);
     chkExactSK42 = Tall(new QCheckBox(QStringLiteral("Использовать точное преобразование"), map));
@@ -362,6 +372,7 @@ void Tsettings::CreateDbTab()
     form->setContentsMargins(0, 0, 0, 0);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cmbPointType = Selector(PanelInput, "cmbPointType");
     for (const char *s : kPointTypes)
         cmbPointType->addItem(QString::fromUtf8(s));
@@ -666,7 +677,7 @@ void Tsettings::CreateGeneralTab()
     auto *col = new QVBoxLayout(all);
     col->setContentsMargins(10, 10, 10, 10);
     col->setSpacing(10);
-    lblTitle = Caption(QStringLiteral("Общие настройки и информация"), all);
+    lblTitle = Caption(QStringLiteral("Общие настройки и информация"), all, true);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont f = lblTitle->font();
     f.setPointSize(16);

@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -767,6 +769,25 @@ private slots:
                     best = std::max(best, TestSupport::contrastRatio(bimg.pixelColor(x, y), face));
             QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3").arg(probe->objectName(), face.name()).arg(best)));
             Q_UNUSED(back);
+        }
+        // an unticked check box shows its box: the box's frame stands out from the page
+        w.tbc1->setCurrentIndex(2);
+        w.FScrollBoxes.at(2)->ensureWidgetVisible(w.chkExactSK42);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.chkExactSK42->isChecked());
+        {
+            QStyleOptionButton opt;
+            opt.initFrom(w.chkExactSK42);
+            const QRect box = w.chkExactSK42->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, w.chkExactSK42);
+            QVERIFY(!box.isEmpty());
+            const QImage page = w.map->grab().toImage();
+            const QColor back = TestSupport::dominantColour(page);
+            const QImage img = w.chkExactSK42->grab(box).toImage();
+            double best = 1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    best = std::max(best, TestSupport::contrastRatio(img.pixelColor(x, y), back));
+            QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("box on %1: %2").arg(back.name()).arg(best)));
         }
         // the database tab follows a finger
         w.tbc1->setCurrentIndex(1);

@@ -653,7 +653,7 @@ void Tsettings::btnApplyStyleClick()
     const QString name = cmbStyle->currentText();
     if (!LoadStyle || !LoadStyle(index + 1)) {
         // the previous style stays, and so does the stored name
-        Dialogs::error(this, QStringLiteral("Не удалось применить стиль: стиль «%1» не удалось загрузить из ресурсов программы.")
+        Dialogs::error(this, QStringLiteral("Не удалось применить стиль: встроенный стиль «%1» не найден или повреждён.")
                                  .arg(name));
         return;
     }

@@ -2,6 +2,7 @@
 #include "Numbers.h"
 #include "QtRussian.h"
 #include "algoritm.h"
+#include "seting.h"
 #include "uMainForm.h"
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QtRussian::Install();
     TMainForm::MapFormFactory = TMainForm::OpenMapForm;
     TMainForm::AssessmentFormFactory = [] { return new Talgoritms; };
+    TMainForm::SettingsFormFactory = [] { return new Tsettings; };
     TMainForm form;
     form.show();
     return app.exec();

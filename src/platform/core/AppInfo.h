@@ -18,4 +18,9 @@ inline QString UserAgent() { return QStringLiteral("Kelvora/1.0"); }
 inline QString SettingsFileName() { return QStringLiteral("map_settings.ini"); }
 inline QString InterfaceSection() { return QStringLiteral("Interface"); }
 inline QString StyleKey() { return QStringLiteral("Style"); }
+
+// Support contacts offered by the settings window. Placeholders: the operator of a deployment puts
+// its own mail address and Telegram channel here.
+inline QString SupportMail() { return QStringLiteral("support@kelvora.example"); }
+inline QString SupportTelegram() { return QStringLiteral("https://t.me/kelvora_support"); }
 }

@@ -342,9 +342,23 @@ void TAlgorithmEditor::UpdateButtons()
 
 void TAlgorithmEditor::ClosePanels()
 {
+    HideStepPanel();
+    HideNamePanel();
+}
+
+// A closed panel holds nothing typed: the window's own check of its fields (isModified) must not
+// ask about it either.
+void TAlgorithmEditor::HideStepPanel()
+{
     PanelEditStep->hide();
-    PanelEditName->hide();
+    edStepNumber->setModified(false);
     FEditingStepIndex = -1;
+}
+
+void TAlgorithmEditor::HideNamePanel()
+{
+    PanelEditName->hide();
+    edAlgorithmName->setModified(false);
 }
 
 bool TAlgorithmEditor::HasTypedInput() const
@@ -552,8 +566,7 @@ void TAlgorithmEditor::btnEditAlgorithmClick()
     }
     if (FCurrentAlgorithmName.isEmpty())
         return;
-    PanelEditStep->hide();
-    FEditingStepIndex = -1;
+    HideStepPanel();
     edAlgorithmName->setText(FCurrentAlgorithmName);
     edAlgorithmName->setModified(false);
     FGivenName = edAlgorithmName->text();
@@ -597,7 +610,7 @@ void TAlgorithmEditor::btnSaveNameClick()
     if (!Save(ini, note))
         return;   // the panel stays open with the new name
     const QString current = FCurrentAlgorithmName;
-    PanelEditName->hide();
+    HideNamePanel();
     LoadAlgorithmList();
     int index = -1;
     for (int i = 0; i < cmbAlgorithms->count(); ++i)
@@ -610,7 +623,7 @@ void TAlgorithmEditor::btnSaveNameClick()
     SelectAlgorithm(index);
 }
 
-void TAlgorithmEditor::btnCancelNameClick() { PanelEditName->hide(); }
+void TAlgorithmEditor::btnCancelNameClick() { HideNamePanel(); }
 
 void TAlgorithmEditor::btnAddStepClick()
 {
@@ -626,7 +639,7 @@ void TAlgorithmEditor::btnAddStepClick()
     edStepAction->clear();
     FGivenStepNumber = edStepNumber->text();
     FGivenStepAction = edStepAction->toPlainText();
-    PanelEditName->hide();
+    HideNamePanel();
     PanelEditStep->show();
     ScrollBoxAlgo->ensureWidgetVisible(PanelEditStep);
     edStepAction->setFocus();
@@ -643,7 +656,7 @@ void TAlgorithmEditor::StringGridStepsDblClick(int row)
     edStepAction->setPlainText(steps[row].Action);
     FGivenStepNumber = edStepNumber->text();
     FGivenStepAction = edStepAction->toPlainText();
-    PanelEditName->hide();
+    HideNamePanel();
     PanelEditStep->show();
     ScrollBoxAlgo->ensureWidgetVisible(PanelEditStep);
 }
@@ -680,15 +693,10 @@ void TAlgorithmEditor::btnSaveStepClick()
     if (!WriteAlgorithm(FCurrentAlgorithmName, steps))
         return;   // the grid and the panel keep what was there and what was typed
     FillGrid(steps);
-    PanelEditStep->hide();
-    FEditingStepIndex = -1;
+    HideStepPanel();
 }
 
-void TAlgorithmEditor::btnCancelStepClick()
-{
-    PanelEditStep->hide();
-    FEditingStepIndex = -1;
-}
+void TAlgorithmEditor::btnCancelStepClick() { HideStepPanel(); }
 
 void TAlgorithmEditor::btnResetClick()
 {

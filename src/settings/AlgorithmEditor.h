@@ -104,6 +104,8 @@ private:
     void FillGrid(const TAlgorithmSteps &steps);
     void FitGridHeight();
     void ClosePanels();
+    void HideStepPanel();
+    void HideNamePanel();
     void UpdateButtons();
     void SelectAlgorithm(int index);   // without asking about typed input
     bool ListHas(const QString &name) const;

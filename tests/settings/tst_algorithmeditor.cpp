@@ -539,6 +539,34 @@ private slots:
         QCOMPARE(stepsOnNextOpening(QStringLiteral("A")), (QStringList{"1=a1", "2=a2"}));
     }
 
+    // What is typed into a panel counts as typed input until the panel is saved or cancelled,
+    // for the editor's own question and for the window's check of its fields alike.
+    void cancelForgetsTypedInput_data()
+    {
+        QTest::addColumn<bool>("namePanel");
+        QTest::newRow("step panel") << false;
+        QTest::newRow("name panel") << true;
+    }
+    void cancelForgetsTypedInput()
+    {
+        QFETCH(bool, namePanel);
+        Dialogs::DialogScript script;
+        writeFile(QStringLiteral("[A]\r\n1=a1\r\n"));
+        TAlgorithmEditor e;
+        select(e, QStringLiteral("A"));
+        namePanel ? e.btnEditAlgorithmClick() : e.btnAddStepClick();
+        QVERIFY(!e.HasTypedInput());
+        QVERIFY(!Dialogs::hasTypedInput(&e));
+        QTest::keyClicks(namePanel ? e.edAlgorithmName : e.edStepNumber, QStringLiteral("9"));
+        QVERIFY(e.HasTypedInput());
+        QVERIFY(Dialogs::hasTypedInput(&e));
+        namePanel ? e.btnCancelNameClick() : e.btnCancelStepClick();
+        QVERIFY(!e.HasTypedInput());
+        QVERIFY(!Dialogs::hasTypedInput(&e));
+        QCOMPARE(fileBytes(), QByteArray("[A]\r\n1=a1\r\n"));
+        QVERIFY(script.shown.isEmpty());
+    }
+
     // A file with bytes that were not UTF-8 is copied aside, byte for byte, before it is first
     // replaced, and the user is told the copy's name.
     void damagedFileCopiedAside()

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "AppInfo.h"
 #include "AppPaths.h"
+#include "AlgorithmEditor.h"
 #include "AppStyles.h"
 #include "AtomicFile.h"
 #include "ButtonRow.h"
@@ -183,7 +184,8 @@ void Tsettings::closeClick()
 
 void Tsettings::closeEvent(QCloseEvent *AEvent)
 {
-    if (Dialogs::hasTypedInput(this) && !Dialogs::confirm(this, kCloseQuestion, Dialogs::Answer::No)) {
+    const bool typed = Dialogs::hasTypedInput(this) || (FAlgorithmEditor && FAlgorithmEditor->HasTypedInput());
+    if (typed && !Dialogs::confirm(this, kCloseQuestion, Dialogs::Answer::No)) {
         AEvent->ignore();
         return;
     }
@@ -353,9 +355,13 @@ void Tsettings::btnClearCacheClick()
 
 void Tsettings::CreateAlgorithmTab()
 {
-    // The editor of the action checklists is placed in this layout when the window is assembled.
+    // The editor of the action checklists: its own scroll box fills the tab; it loads the list
+    // and shows the first checklist when it is made.
     FAlgorithmLayout = new QVBoxLayout(algoritm);
-    FAlgorithmLayout->setContentsMargins(10, 10, 10, 10);
+    FAlgorithmLayout->setContentsMargins(0, 0, 0, 0);
+    FAlgorithmEditor = new TAlgorithmEditor(algoritm);
+    FAlgorithmEditor->setObjectName(QStringLiteral("AlgorithmEditor"));
+    FAlgorithmLayout->addWidget(FAlgorithmEditor);
 }
 
 // ---- database tab -------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ class QSlider;
 class QTabWidget;
 class QTableWidget;
 class QVBoxLayout;
+class TAlgorithmEditor;
 
 class Tsettings : public QWidget
 {
@@ -112,6 +113,7 @@ public:
 
     // algorithm tab: the editor of the action checklists goes into this layout
     QVBoxLayout *FAlgorithmLayout = nullptr;
+    TAlgorithmEditor *FAlgorithmEditor = nullptr;
 
     // interface tab
     QComboBox *cmbStyle = nullptr;

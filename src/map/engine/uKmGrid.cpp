@@ -337,17 +337,18 @@ void TKmGridOverlay::Render(QPainter &ACanvas, const IMapProjection &AProjection
         return;
     ACanvas.save();
     ACanvas.setOpacity(1.0);
-    ACanvas.setRenderHint(QPainter::Antialiasing, true);
     ACanvas.setBrush(Qt::NoBrush);
-    QPen halo(kHaloColour, 3.2);
-    halo.setJoinStyle(Qt::RoundJoin);
+    // Wide antialiased strokes cost the raster engine about ten times what a plain wide stroke
+    // and a one-pixel antialiased line cost together: the light halo is drawn plain, the line
+    // itself antialiased one pixel wide (its middle where the true line is).
+    ACanvas.setRenderHint(QPainter::Antialiasing, false);
+    QPen halo(kHaloColour, 3.0);
     halo.setCapStyle(Qt::FlatCap);
     ACanvas.setPen(halo);
     for (const TKmGridLine &line : FLines)
         ACanvas.drawPolyline(line.Screen);
-    QPen pen(kLineColour, 1.2);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::FlatCap);
+    ACanvas.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(kLineColour, 0);   // cosmetic: one pixel at any scale
     ACanvas.setPen(pen);
     for (const TKmGridLine &line : FLines)
         ACanvas.drawPolyline(line.Screen);

@@ -1,9 +1,10 @@
 // Renders the map window to PNG files as a user sees it, with tiles from a tile server on
 // 127.0.0.1 (the test tiles: each a colour of its own with its key written across it), the
 // database points and a figure on the map, and the elevation from a loopback elevation service:
-//   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name]
-// writes "<name>.png" (default "map-window"), and with the size 410x650 also
-// "map-status-lines.png": the status line in each of the seven coordinate systems.
+//   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name] [zoom]
+// writes "<name>.png" (default "map-window"), and with the size 410x650 and no zoom also
+// "map-status-lines.png": the status line in each of the seven coordinate systems. A name that
+// begins with "map-kmgrid" shows the kilometre grid (at the zoom given, 12 when none).
 // The documents and temporary folders are moved into a scratch folder first: nothing of the
 // user's own files is read or written.
 #include "AppStyles.h"
@@ -32,13 +33,15 @@ static void settle(int ms)
     loop.exec();
 }
 
-static void writeSettings(const QString &docs, int system)
+static void writeSettings(const QString &docs, int system, int zoom, bool kmGrid)
 {
     IniFile ini;
+    if (kmGrid)
+        ini.writeString(QStringLiteral("Map"), QStringLiteral("ShowKmGrid"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("CoordSystemIndex"), QString::number(system));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLat"), QStringLiteral("55.7558"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLon"), QStringLiteral("37.6176"));
-    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastZoom"), QStringLiteral("12"));
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastZoom"), QString::number(zoom));
     ini.saveAs(docs + QStringLiteral("/map_settings.ini"));
     QFile::remove(docs + QStringLiteral("/Kelvora_autosave.json"));
 }
@@ -66,6 +69,8 @@ int main(int argc, char *argv[])
             size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("map-window");
+    const int zoom = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 12;
+    const bool kmGrid = name.startsWith(QLatin1String("map-kmgrid"));
 
     // tiles "/z/x/y.png" and the elevation service
     TestHttpServer server;
@@ -99,7 +104,7 @@ int main(int argc, char *argv[])
     db.RestorePoint({3, ptTarget, QStringLiteral("Цель 21"), 6186000, 7416000, 130, 7});
 
     const auto render = [&](int system, const QSize &at) {
-        writeSettings(docs, system);
+        writeSettings(docs, system, zoom, kmGrid);
         auto *map = new Tmaps();
         map->resize(at);
         map->show();
@@ -116,7 +121,7 @@ int main(int argc, char *argv[])
     };
 
     render(0, size).save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
-    if (size == QSize(410, 650)) {
+    if (size == QSize(410, 650) && argc <= 5) {
         // the status line in each system, one under the other
         QList<QImage> bars;
         for (int system = 0; system <= 6; ++system) {

@@ -249,7 +249,7 @@ void TKmGridOverlay::PlaceLabels(const QSizeF &ASize)
                       QPointF(ASize.width() - FLabelMargins.right(), ASize.height() - FLabelMargins.bottom()));
     if (area.width() < 2 * twoW || area.height() < 2 * labelH)
         return;
-    QVector<QRectF> placed;
+    QVector<QRectF> placed = FLabelKeepOut;
 
     struct TCandidate {
         QPointF Anchor;

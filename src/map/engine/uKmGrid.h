@@ -60,6 +60,8 @@ public:
     // Parts of the view the labels keep clear of (bars laid over the map).
     void SetLabelMargins(const QMarginsF &AMargins) { FLabelMargins = AMargins; FViewValid = false; }
     QMarginsF LabelMargins() const { return FLabelMargins; }
+    // Places inside the view no label may cover (buttons over the map, the scale bar).
+    void SetLabelKeepOut(const QVector<QRectF> &ARects) { FLabelKeepOut = ARects; FViewValid = false; }
     // Forgets the nodes computed so far: call when the conversion behind SK42PlaneToWGS84 changed.
     void Invalidate();
 
@@ -102,6 +104,7 @@ private:
     QVector<TKmGridLine> FLines;
     QVector<TKmGridLabel> FLabels;
     QMarginsF FLabelMargins;
+    QVector<QRectF> FLabelKeepOut;
 
     QHash<QString, QImage> FLabelImages;
     qreal FLabelRatio = 0;

@@ -626,8 +626,17 @@ void Tmaps::LayoutButtons()
         FLblCoord->setGeometry(4, 0, w - 8, barHeight);
         FStatusBar->raise();
         // the grid's labels keep clear of the status line and of the attribution line
-        if (FMapControl)
+        if (FMapControl) {
             FMapControl->KmGrid()->SetLabelMargins(QMarginsF(0, barHeight, 0, 18));
+            // nor under the buttons or the scale bar (at most 120 px and its text, bottom left)
+            QVector<QRectF> keepOut{QRectF(0, h - 40, 190, 40)};
+            for (QWidget *b : {static_cast<QWidget *>(FBtnZoomIn), static_cast<QWidget *>(FBtnZoomOut),
+                               static_cast<QWidget *>(FBtnCenter), static_cast<QWidget *>(FBtnObjects),
+                               static_cast<QWidget *>(FBtnKmGrid)})
+                if (b)
+                    keepOut.append(QRectF(b->geometry()));
+            FMapControl->KmGrid()->SetLabelKeepOut(keepOut);
+        }
     }
     if (FCrosshairCircle) {
         FCrosshairCircle->move((w - 12) / 2, (h - 12) / 2);

@@ -674,9 +674,14 @@ private slots:
             const QImage with = m.FMapControl->grab().toImage();
             QCOMPARE(m.FMapControl->KmGrid()->StepKm(), 2);
             QVERIFY(!m.FMapControl->KmGrid()->Lines().isEmpty());
-            // its labels stay clear of the status line
-            for (const TKmGridLabel &l : m.FMapControl->KmGrid()->Labels())
+            // its labels stay clear of the status line and the buttons
+            for (const TKmGridLabel &l : m.FMapControl->KmGrid()->Labels()) {
                 QVERIFY(l.Rect.top() >= m.FStatusBar->height());
+                for (QWidget *b : {static_cast<QWidget *>(m.FBtnZoomIn), static_cast<QWidget *>(m.FBtnZoomOut),
+                                   static_cast<QWidget *>(m.FBtnCenter), static_cast<QWidget *>(m.FBtnObjects),
+                                   static_cast<QWidget *>(m.FBtnKmGrid)})
+                    QVERIFY(!l.Rect.intersects(QRectF(b->geometry())));
+            }
 
             QTest::mouseClick(m.FBtnKmGrid, Qt::LeftButton);
             QVERIFY(!m.FMapControl->ShowKmGrid());

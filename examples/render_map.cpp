@@ -1,11 +1,12 @@
 // Renders the map window to PNG files as a user sees it, with tiles from a tile server on
 // 127.0.0.1 (the test tiles: each a colour of its own with its key written across it), the
 // database points and a figure on the map, and the elevation from a loopback elevation service:
-//   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name]
-// writes "<name>.png" (default "map-window"), and with the size 410x650 also
-// "map-status-lines.png": the status line in each of the seven coordinate systems; and
-// "<name>-exact-sk42.png": the status lines of SK-42 and SK-63 (systems 1 … 4) with the exact
-// SK-42 ↔ WGS84 option on, at the size asked for.
+//   render_map <output folder> [style name or "-"] [width x height, e.g. 360x640] [name] [zoom]
+// writes "<name>.png" (default "map-window"), and with the size 410x650 and no zoom also
+// "map-status-lines.png": the status line in each of the seven coordinate systems. A name that
+// begins with "map-kmgrid" shows the kilometre grid (at the zoom given, 12 when none).
+// And "<name>-exact-sk42.png": the status lines of SK-42 and SK-63 (systems 1 … 4) with the exact
+// SK-42 ↔ WGS84 option on, at the size asked for (not for the grid pictures).
 // The documents and temporary folders are moved into a scratch folder first: nothing of the
 // user's own files is read or written.
 #include "AppStyles.h"
@@ -34,15 +35,17 @@ static void settle(int ms)
     loop.exec();
 }
 
-static void writeSettings(const QString &docs, int system, bool exact = false)
+static void writeSettings(const QString &docs, int system, int zoom, bool kmGrid, bool exact = false)
 {
     IniFile ini;
+    if (kmGrid)
+        ini.writeString(QStringLiteral("Map"), QStringLiteral("ShowKmGrid"), QStringLiteral("1"));
     if (exact)
         ini.writeString(QStringLiteral("Map"), QStringLiteral("ExactSK42"), QStringLiteral("1"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("CoordSystemIndex"), QString::number(system));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLat"), QStringLiteral("55.7558"));
     ini.writeString(QStringLiteral("Map"), QStringLiteral("LastCenterLon"), QStringLiteral("37.6176"));
-    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastZoom"), QStringLiteral("12"));
+    ini.writeString(QStringLiteral("Map"), QStringLiteral("LastZoom"), QString::number(zoom));
     ini.saveAs(docs + QStringLiteral("/map_settings.ini"));
     QFile::remove(docs + QStringLiteral("/Kelvora_autosave.json"));
 }
@@ -70,6 +73,8 @@ int main(int argc, char *argv[])
             size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("map-window");
+    const int zoom = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 12;
+    const bool kmGrid = name.startsWith(QLatin1String("map-kmgrid"));
 
     // tiles "/z/x/y.png" and the elevation service
     TestHttpServer server;
@@ -104,7 +109,7 @@ int main(int argc, char *argv[])
 
     int barHeight = 56;   // the status bar of the last window rendered
     const auto render = [&](int system, const QSize &at, bool exact = false) {
-        writeSettings(docs, system, exact);
+        writeSettings(docs, system, zoom, kmGrid, exact);
         auto *map = new Tmaps();
         map->resize(at);
         map->show();
@@ -123,7 +128,7 @@ int main(int argc, char *argv[])
     };
 
     render(0, size).save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
-    if (size == QSize(410, 650)) {
+    if (size == QSize(410, 650) && argc <= 5) {
         // the status line in each system, one under the other
         QList<QImage> bars;
         for (int system = 0; system <= 6; ++system) {
@@ -139,7 +144,7 @@ int main(int argc, char *argv[])
         strip.save(out + QStringLiteral("/map-status-lines.png"));
     }
     // the exact option: the SK-42 and SK-63 lines name the state transformation
-    {
+    if (!kmGrid) {
         QList<QImage> bars;
         for (int system = 1; system <= 4; ++system) {
             const QImage shot = render(system, size, true);

@@ -310,6 +310,7 @@ void TMapControl::CreateComponents(const QString &ACacheDir)
     FMeasureTool = std::make_unique<TMeasureTool>(kMeasureMaxPoints);
     FAreaTool = std::make_unique<TAreaMeasureTool>(kMeasureMaxPoints);
     FUserLayer = std::make_unique<TUserObjectManager>();
+    FKmGrid = std::make_unique<TKmGridOverlay>();
 }
 
 void TMapControl::ViewportInvalidated()
@@ -413,6 +414,14 @@ void TMapControl::SetShowScaleBar(bool AValue)
     Repaint();
 }
 
+void TMapControl::SetShowKmGrid(bool AValue)
+{
+    if (AValue == FShowKmGrid)
+        return;
+    FShowKmGrid = AValue;
+    Repaint();
+}
+
 void TMapControl::CenterOnGPS()
 {
     if (FGPSService->HasFix())
@@ -494,9 +503,15 @@ void TMapControl::GPSLocationChanged(const TTrackPoint &APoint)
 void TMapControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    FViewport->Render(p);
-    FOverlay->Render(p, *FViewport);
     const TViewportProjection projection(*FViewport);
+    if (FShowKmGrid) {
+        FViewport->RenderGround(p);
+        FKmGrid->Render(p, projection);
+        FViewport->RenderDecorations(p);
+    } else {
+        FViewport->Render(p);
+    }
+    FOverlay->Render(p, *FViewport);
     FMeasureTool->Render(&p, &projection, FLastMeasurePointScreen, FLastMeasureBinRect);
     p.save();
     try {

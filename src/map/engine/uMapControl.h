@@ -15,6 +15,7 @@
 
 #include "uAreaMeasureTool.h"
 #include "uGPSTracker.h"
+#include "uKmGrid.h"
 #include "uMeasureTool.h"
 #include "uPlacemarks.h"
 #include "uUserObjects.h"
@@ -110,6 +111,10 @@ public:
     void SetInteractionMode(TMapInteractionMode AMode) { FInteractionMode = AMode; }
     bool ShowScaleBar() const { return FShowScaleBar; }
     void SetShowScaleBar(bool AValue);
+    // The SK-42 kilometre grid, drawn over the tiles and under everything else (off at first).
+    bool ShowKmGrid() const { return FShowKmGrid; }
+    void SetShowKmGrid(bool AValue);
+    TKmGridOverlay *KmGrid() const { return FKmGrid.get(); }
     TMapViewport *Viewport() const { return FViewport.get(); }
     TTileDownloader *Downloader() const { return FDownloader.get(); }
     TTileCacheManager *CacheManager() const { return FCacheManager.get(); }
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<TMeasureTool> FMeasureTool;
     std::unique_ptr<TAreaMeasureTool> FAreaTool;
     std::unique_ptr<TUserObjectManager> FUserLayer;
+    std::unique_ptr<TKmGridOverlay> FKmGrid;
 
     TMapInteractionMode FInteractionMode = mimPan;
     qint64 FLastTapTime = 0;
@@ -168,6 +174,7 @@ private:
     bool FMouseFromTouch = false;
     qint64 FMouseDownTime = 0;
     bool FShowScaleBar = true;
+    bool FShowKmGrid = false;
     QRectF FLastMeasureBinRect;
     QPointF FLastMeasurePointScreen;
     QRectF FLastAreaBinRect;

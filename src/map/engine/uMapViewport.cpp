@@ -248,6 +248,23 @@ void TMapViewport::TileFailed(const TTileCoord &, const QString &)
 
 void TMapViewport::Render(QPainter &ACanvas)
 {
+    RenderGround(ACanvas);
+    RenderDecorations(ACanvas);
+}
+
+void TMapViewport::RenderDecorations(QPainter &ACanvas)
+{
+    ACanvas.save();
+    ACanvas.setOpacity(1.0);
+    ACanvas.setRenderHint(QPainter::Antialiasing, false);
+    if (FShowScaleBar)
+        RenderScaleBar(ACanvas);
+    RenderAttribution(ACanvas);
+    ACanvas.restore();
+}
+
+void TMapViewport::RenderGround(QPainter &ACanvas)
+{
     const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
     ACanvas.save();
     ACanvas.setOpacity(1.0);
@@ -315,9 +332,6 @@ void TMapViewport::Render(QPainter &ACanvas)
 
     if (FShowHillshade)
         RenderHillshade(ACanvas);
-    if (FShowScaleBar)
-        RenderScaleBar(ACanvas);
-    RenderAttribution(ACanvas);
     ACanvas.restore();
 }
 

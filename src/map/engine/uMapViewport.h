@@ -45,6 +45,10 @@ public:
 
     // Painting (the painter covers the whole screen, origin top-left).
     void Render(QPainter &ACanvas);
+    // Render in two halves, for layers that go between them (the kilometre grid): the ground
+    // (tiles and shading veil), then the scale bar and the attribution.
+    void RenderGround(QPainter &ACanvas);
+    void RenderDecorations(QPainter &ACanvas);
     void RenderAttribution(QPainter &ACanvas);
     void RenderScaleBar(QPainter &ACanvas);
 
@@ -148,6 +152,7 @@ class TViewportProjection : public IMapProjection
 public:
     explicit TViewportProjection(const TMapViewport &AViewport) : FViewport(AViewport) {}
     QPointF GeoToScreen(const TGeoPoint &APoint) const override { return FViewport.GeoToScreen(APoint); }
+    TGeoPoint ScreenToGeo(const QPointF &AScreen) const override { return FViewport.ScreenToGeo(AScreen); }
     int Zoom() const override { return FViewport.Zoom(); }
     QSizeF ScreenSize() const override { return FViewport.State().ScreenSize; }
 

@@ -579,10 +579,18 @@ void Tmaps::CreateControls()
     FBtnZoomOut = MakeButton(this, QStringLiteral("-"), "FBtnZoomOut");
     FBtnCenter = MakeButton(this, QStringLiteral("C"), "FBtnCenter");
     FBtnObjects = MakeButton(this, QStringLiteral("📦"), "FBtnObjects");
+    FBtnKmGrid = MakeButton(this, QStringLiteral("км"), "FBtnKmGrid");
+    FBtnKmGrid->setCheckable(true);
+    FBtnKmGrid->setToolTip(QStringLiteral("Километровая сетка СК-42"));
+    // lit while the grid is shown; the caption a little smaller to fit two letters
+    FBtnKmGrid->setStyleSheet(FBtnKmGrid->styleSheet()
+                              + QStringLiteral("QToolButton { font-size: 18px; }"
+                                               "QToolButton:checked { background-color: rgba(255,214,102,240); }"));
     connect(FBtnZoomIn, &QToolButton::clicked, this, &Tmaps::BtnZoomInClick);
     connect(FBtnZoomOut, &QToolButton::clicked, this, &Tmaps::BtnZoomOutClick);
     connect(FBtnCenter, &QToolButton::clicked, this, &Tmaps::BtnCenterClick);
     connect(FBtnObjects, &QToolButton::clicked, this, &Tmaps::BtnObjectsClick);
+    connect(FBtnKmGrid, &QToolButton::clicked, this, &Tmaps::BtnKmGridClick);
 
     FStatusBar = new TStatusBar(this);
     FLblCoord = new QLabel(FStatusBar);
@@ -605,8 +613,10 @@ void Tmaps::LayoutButtons()
         FBtnZoomOut->move(w - 52, h - 156);
         FBtnCenter->move(w - 52, h - 104);
         FBtnObjects->move(8, h - 104);
+        FBtnKmGrid->move(8, h - 156);
         for (QWidget *b : {static_cast<QWidget *>(FBtnZoomIn), static_cast<QWidget *>(FBtnZoomOut),
-                           static_cast<QWidget *>(FBtnCenter), static_cast<QWidget *>(FBtnObjects)})
+                           static_cast<QWidget *>(FBtnCenter), static_cast<QWidget *>(FBtnObjects),
+                           static_cast<QWidget *>(FBtnKmGrid)})
             b->raise();
     }
     if (FStatusBar) {
@@ -616,6 +626,18 @@ void Tmaps::LayoutButtons()
         FStatusBar->setGeometry(0, 0, w, barHeight);
         FLblCoord->setGeometry(4, 0, w - 8, barHeight);
         FStatusBar->raise();
+        // the grid's labels keep clear of the status line and of the attribution line
+        if (FMapControl) {
+            FMapControl->KmGrid()->SetLabelMargins(QMarginsF(0, barHeight, 0, 18));
+            // nor under the buttons or the scale bar (at most 120 px and its text, bottom left)
+            QVector<QRectF> keepOut{QRectF(0, h - 40, 190, 40)};
+            for (QWidget *b : {static_cast<QWidget *>(FBtnZoomIn), static_cast<QWidget *>(FBtnZoomOut),
+                               static_cast<QWidget *>(FBtnCenter), static_cast<QWidget *>(FBtnObjects),
+                               static_cast<QWidget *>(FBtnKmGrid)})
+                if (b)
+                    keepOut.append(QRectF(b->geometry()));
+            FMapControl->KmGrid()->SetLabelKeepOut(keepOut);
+        }
     }
     if (FCrosshairCircle) {
         FCrosshairCircle->move((w - 12) / 2, (h - 12) / 2);
@@ -656,8 +678,9 @@ void Tmaps::LoadSettings()
     FDiskCacheMB = s.DiskCacheMB;
     FCoordSystemIndex = s.CoordSystemIndex;
     FShowUserObjects = s.ShowUserObjects;
+    FOptions = TMapOptions::Read(ini);
     // the datum option holds for the whole process: the service conversions follow the map's
-    ExactDatum::SetEnabled(TMapOptions::Read(ini).ExactSK42);
+    ExactDatum::SetEnabled(FOptions.ExactSK42);
 }
 
 void Tmaps::SaveSettings()
@@ -698,11 +721,35 @@ void Tmaps::ApplySettings()
         FMapControl->SetCenter(TGeoPoint{FLastCenterLat, FLastCenterLon});
     if (FLastZoom > 0)
         FMapControl->SetZoom(FLastZoom);
+    FMapControl->SetShowKmGrid(FOptions.ShowKmGrid);
+    if (FBtnKmGrid)
+        FBtnKmGrid->setChecked(FOptions.ShowKmGrid);
+}
+
+void Tmaps::BtnKmGridClick()
+{
+    FOptions.ShowKmGrid = !FMapControl->ShowKmGrid();
+    FMapControl->SetShowKmGrid(FOptions.ShowKmGrid);
+    FBtnKmGrid->setChecked(FOptions.ShowKmGrid);
+    // only this key changes: the others stay as the file has them
+    IniFile ini;
+    QString error;
+    if (QFileInfo::exists(FSettingsFile) && !ini.load(FSettingsFile, &error)) {
+        Dialogs::error(this, QStringLiteral("Настройка сетки не сохранена: файл настроек не читается (%1).").arg(error));
+        return;
+    }
+    TMapOptions options = TMapOptions::Read(ini);
+    options.ShowKmGrid = FOptions.ShowKmGrid;
+    options.Write(ini);
+    if (!ini.saveAs(FSettingsFile, &error))
+        Dialogs::error(this, QStringLiteral("Настройка сетки не сохранена: %1").arg(error));
 }
 
 void Tmaps::ReloadSettings()
 {
     LoadSettings();
+    // the settings may have changed how SK-42 is taken to WGS84: the grid's nodes are found again
+    FMapControl->KmGrid()->Invalidate();
     ApplySettings();
     UpdateCoordLabel();
 }

@@ -128,6 +128,8 @@ public:
     void BtnZoomOutClick();
     void BtnCenterClick();
     void BtnObjectsClick();
+    // "км": the kilometre grid on or off, kept in "map_settings.ini" at once.
+    void BtnKmGridClick();
     void MapShowContextMenu(const TGeoPoint &APoint);
     void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
     // The description of a point gathered on the shared worker pool and shown in a message box
@@ -160,6 +162,7 @@ public:
     QToolButton *FBtnZoomOut = nullptr;
     QToolButton *FBtnCenter = nullptr;
     QToolButton *FBtnObjects = nullptr;
+    QToolButton *FBtnKmGrid = nullptr;
     QWidget *FStatusBar = nullptr;
     QLabel *FLblCoord = nullptr;
     QWidget *FCrosshairCircle = nullptr;
@@ -184,6 +187,7 @@ public:
     bool FFormClosing = false;
     QString FUserObjectsFile;
     bool FShowUserObjects = true;
+    TMapOptions FOptions;
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;

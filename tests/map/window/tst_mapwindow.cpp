@@ -714,6 +714,67 @@ private slots:
 
     // ---- buttons -----------------------------------------------------------------------------
 
+    // The kilometre grid: off without its key; "км" turns it on and off, writing only its key at
+    // once (the file's other keys and sections stay); the next window opens as it was left. The
+    // button is a full touch target beside the others and covers none of them at 360 px.
+    void kmGridButtonKeepsItsKey()
+    {
+        writeIni({{"MapSource", "3"}});
+        {
+            MapRig rig;
+            Tmaps &m = *rig.map;
+            m.resize(360, 640);
+            m.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            QVERIFY(!m.FMapControl->ShowKmGrid());
+            QVERIFY(!m.FBtnKmGrid->isChecked());
+            QCOMPARE(m.FBtnKmGrid->text(), QStringLiteral("км"));
+            QVERIFY(m.FBtnKmGrid->width() >= 44 && m.FBtnKmGrid->height() >= 44);
+            QVERIFY(m.rect().contains(m.FBtnKmGrid->geometry()));
+            for (QWidget *other : {static_cast<QWidget *>(m.FBtnZoomIn), static_cast<QWidget *>(m.FBtnZoomOut),
+                                   static_cast<QWidget *>(m.FBtnCenter), static_cast<QWidget *>(m.FBtnObjects),
+                                   m.FStatusBar})
+                QVERIFY(!m.FBtnKmGrid->geometry().intersects(other->geometry()));
+
+            QTest::mouseClick(m.FBtnKmGrid, Qt::LeftButton);
+            QVERIFY(m.FMapControl->ShowKmGrid());
+            QVERIFY(m.FBtnKmGrid->isChecked());
+            {
+                IniFile ini(settingsFile());
+                QCOMPARE(ini.readString(QStringLiteral("Map"), QStringLiteral("ShowKmGrid")), QStringLiteral("1"));
+                QCOMPARE(ini.readString(QStringLiteral("Map"), QStringLiteral("MapSource")), QStringLiteral("3"));
+                QCOMPARE(ini.readString(QStringLiteral("Interface"), QStringLiteral("Style")), QStringLiteral("Dark"));
+                // written at once, not at close: the view's keys are not there yet
+                QVERIFY(!ini.valueExists(QStringLiteral("Map"), QStringLiteral("LastZoom")));
+            }
+            // the grid is painted: the control's picture changes when it comes on
+            m.FMapControl->SetZoom(12);
+            m.FMapControl->SetCenter({55.75, 37.62});
+            const QImage with = m.FMapControl->grab().toImage();
+            QCOMPARE(m.FMapControl->KmGrid()->StepKm(), 2);
+            QVERIFY(!m.FMapControl->KmGrid()->Lines().isEmpty());
+            // its labels stay clear of the status line and the buttons
+            for (const TKmGridLabel &l : m.FMapControl->KmGrid()->Labels()) {
+                QVERIFY(l.Rect.top() >= m.FStatusBar->height());
+                for (QWidget *b : {static_cast<QWidget *>(m.FBtnZoomIn), static_cast<QWidget *>(m.FBtnZoomOut),
+                                   static_cast<QWidget *>(m.FBtnCenter), static_cast<QWidget *>(m.FBtnObjects),
+                                   static_cast<QWidget *>(m.FBtnKmGrid)})
+                    QVERIFY(!l.Rect.intersects(QRectF(b->geometry())));
+            }
+
+            QTest::mouseClick(m.FBtnKmGrid, Qt::LeftButton);
+            QVERIFY(!m.FMapControl->ShowKmGrid());
+            QVERIFY(!m.FBtnKmGrid->isChecked());
+            QVERIFY(m.FMapControl->grab().toImage() != with);
+            QCOMPARE(IniFile(settingsFile()).readString(QStringLiteral("Map"), QStringLiteral("ShowKmGrid")),
+                     QStringLiteral("0"));
+            QTest::mouseClick(m.FBtnKmGrid, Qt::LeftButton);
+        }
+        MapRig rig;
+        QVERIFY(rig.map->FMapControl->ShowKmGrid());
+        QVERIFY(rig.map->FBtnKmGrid->isChecked());
+    }
+
     void buttonsWhereDesigned()
     {
         MapRig rig;

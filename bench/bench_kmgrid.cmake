@@ -1,0 +1,3 @@
+# the kilometre grid over a viewport painted from a memory tile cache
+target_link_libraries(${_n} PRIVATE kv_map_engine Qt6::Gui)
+target_include_directories(${_n} PRIVATE ${CMAKE_SOURCE_DIR}/tests/map/engine)

@@ -13,6 +13,7 @@
 #include "Numbers.h"
 #include "TouchScroll.h"
 #include "map.h"
+#include "uExactDatum.h"
 #include "uPointsManager.h"
 
 #include <QCheckBox>
@@ -328,8 +329,13 @@ bool Tsettings::SaveMapSettings(QString *AError)
     o.ExactSK42 = chkExactSK42->isChecked();
     o.Write(ini);
     QString error;
-    if (ini.saveAs(path, &error))
+    if (ini.saveAs(path, &error)) {
+        // the datum option holds for the whole process: the coordinate services follow it at once,
+        // an open map window when it reloads its settings
+        if (!maps())
+            ExactDatum::SetEnabled(o.ExactSK42);
         return true;
+    }
     if (AError)
         *AError = error;
     return false;

@@ -29,7 +29,7 @@ QString TAreaDownload::CountText(qint64 AValue)
 {
     QString digits = QString::number(AValue);
     for (int i = digits.size() - 3; i > (AValue < 0 ? 1 : 0); i -= 3)
-        digits.insert(i, QLatin1Char(' '));
+        digits.insert(i, QChar(0x00A0));   // never broken across lines
     return digits;
 }
 
@@ -37,10 +37,10 @@ QString TAreaDownload::SizeText(qint64 ABytes)
 {
     const double mb = double(ABytes) / (1024.0 * 1024.0);
     if (mb < 1.0)
-        return QStringLiteral("%1 КБ").arg(std::max<qint64>(1, (ABytes + 1023) / 1024));
+        return QStringLiteral("%1\u00A0КБ").arg(std::max<qint64>(1, (ABytes + 1023) / 1024));
     if (mb < 10.0)
-        return QStringLiteral("%1 МБ").arg(QString::number(mb, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
-    return QStringLiteral("%1 МБ").arg(CountText(qint64(std::llround(mb))));
+        return QStringLiteral("%1\u00A0МБ").arg(QString::number(mb, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+    return QStringLiteral("%1\u00A0МБ").arg(CountText(qint64(std::llround(mb))));
 }
 
 bool TAreaDownload::IsValidArea(const TGeoBounds &ABounds)

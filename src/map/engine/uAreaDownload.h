@@ -74,7 +74,8 @@ public:
     static qint64 AverageTileBytes(TTileCacheManager *ACache, const TMapSource &ASource, bool *AFromCache = nullptr,
                                    int ASample = 200);
 
-    // "12 345" (thousands apart by a space) and "≈" sizes as "850 КБ", "3,4 МБ", "1 250 МБ".
+    // "12 345" (thousands apart by a no-break space) and sizes as "850 КБ", "3,4 МБ", "1 250 МБ"
+    // (no-break spaces too: a number never breaks across lines).
     static QString CountText(qint64 AValue);
     static QString SizeText(qint64 ABytes);
 

@@ -248,7 +248,7 @@ void TestAreaDownload::policyRefusal()
     QCOMPARE(!text.isEmpty(), refused);
     if (refused) {
         QVERIFY2(text.contains(QStringLiteral("«%1»").arg(s.Name)), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("не более 20 000")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("не более 20\u00A0000")), qPrintable(text));
         QVERIFY2(text.contains(TAreaDownload::CountText(count)), qPrintable(text));
         QString reason;
         QVERIFY(TAreaDownload::BulkDownloadForbidden(s, &reason));

@@ -1,4 +1,5 @@
 #include "map.h"
+#include "uFormAreaDownload.h"
 #include "uFormAstronomy.h"
 #include "uGeocoder.h"
 #include "uLocationInfo.h"
@@ -1366,6 +1367,22 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
     case cmManageObjects:
         Dialogs::message(this, QStringLiteral("Раздел в разработке."));
         break;
+    case cmDownloadArea: {
+        // the part of the map in view, at the map's zoom and the next ones
+        const TMapViewport *view = FMapControl->Viewport();
+        const TGeoBounds area = TAreaDownload::ViewArea(
+            view->ScreenToGeo(QPointF(0, 0)), view->ScreenToGeo(QPointF(FMapControl->width(), FMapControl->height())));
+        auto *form = new TFormAreaDownload(this, FMapControl->CacheManager(), FMapControl->MapSource(), area,
+                                           FMapControl->Zoom(), FDiskCacheMB);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->OnDownloadFinished = [self](TAreaOutcome) {
+            if (self && !self->FFormClosing)
+                self->FMapControl->update();   // tiles that were missing are in the cache now
+        };
+        TrackDialog(form);
+        form->show();
+        break;
+    }
     case cmCancel:
         break;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr QSize kMenuSize{340, 480};
+constexpr QSize kMenuSize{340, 544};   // eight items of 64 and the padding: all in view
 constexpr int kItemHeight = 64;
 constexpr int kItemFontPx = 16;
 constexpr int kPadding = 16;
@@ -140,6 +140,7 @@ QStringList TMapContextMenu::ItemTexts()
             QStringLiteral("⬜ Фигура с центром"),
             QStringLiteral("📐 Зона/луч/сектор/рубеж"),
             QStringLiteral("🗑 Управление объектами"),
+            QStringLiteral("📥 Скачать район…"),
             QStringLiteral("❌ Отмена")};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The menu a long tap on the map opens: seven actions for the tapped point, in a borderless dark
+// The menu a long tap on the map opens: eight actions for the tapped point, in a borderless dark
 // window over the map window. The map window decides what each action does (OnMenuItemClick).
 #include "uGeoMath.h"
 #include <QPointer>
@@ -9,7 +9,16 @@
 class QWidget;
 class TMapMenuWindow;
 
-enum TContextMenuItem { cmAddWaypoint, cmLocationInfo, cmAstronomy, cmDrawShape, cmDrawSpecial, cmManageObjects, cmCancel };
+enum TContextMenuItem {
+    cmAddWaypoint,
+    cmLocationInfo,
+    cmAstronomy,
+    cmDrawShape,
+    cmDrawSpecial,
+    cmManageObjects,
+    cmDownloadArea,
+    cmCancel
+};
 
 // How an object dialog was closed: by "OK", by "Отмена", or any other way (nothing to take).
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;

@@ -140,7 +140,7 @@ private slots:
 
     // ---- the long-tap menu --------------------------------------------------------------------
 
-    // Seven items of a finger's height over the middle of the map window.
+    // Eight items of a finger's height over the middle of the map window.
     void menuItemsOverMapWindow()
     {
         QWidget map;
@@ -154,13 +154,13 @@ private slots:
         QVERIFY(form);
         QVERIFY(form->isVisible());
         QCOMPARE(form->window(), &map);
-        QCOMPARE(form->size(), QSize(340, 480));
+        QCOMPARE(form->size(), QSize(340, 544));
         QCOMPARE(form->geometry().center(), map.rect().center());
         auto *list = form->findChild<QListWidget *>();
         QVERIFY(list);
         const QStringList expected = {"➕ Путевая точка", "ℹ️ Информация о местности", "🌞 Положение светил",
                                       "⬜ Фигура с центром", "📐 Зона/луч/сектор/рубеж", "🗑 Управление объектами",
-                                      "❌ Отмена"};
+                                      "📥 Скачать район…", "❌ Отмена"};
         QCOMPARE(list->count(), expected.size());
         for (int i = 0; i < list->count(); ++i) {
             QCOMPARE(list->item(i)->text(), expected[i]);
@@ -168,8 +168,8 @@ private slots:
             QCOMPARE(list->visualItemRect(list->item(i)).height(), 64);
             QCOMPARE(QFontInfo(list->item(i)->font()).pixelSize(), 16);
         }
-        // all seven in view: nothing to scroll to
-        QVERIFY(list->visualItemRect(list->item(6)).bottom() < list->viewport()->height());
+        // all eight in view: nothing to scroll to
+        QVERIFY(list->visualItemRect(list->item(7)).bottom() < list->viewport()->height());
     }
 
     // The handler runs first, with the item and the tapped point, while the menu is still open;

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "JsonFile.h"
 #include "ServiceUrls.h"
+#include "uFormAreaDownload.h"
 #include "uFormAstronomy.h"
 #include "TestHttpServer.h"
 #include "map.h"
@@ -11,6 +12,8 @@
 #include "uFormShape.h"
 #include "uFormSpecial.h"
 #include "ObjectDialog.h"
+#include <QSpinBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -1335,6 +1338,43 @@ private slots:
         rig.map->MapShowContextMenu({55.7539, 37.6208});
         rig.map->ContextMenu()->ItemClick(cmAstronomy);
         form = dynamic_cast<TFormAstronomy *>(rig.map->OpenDialogs().first());
+        QVERIFY(rig.map->close());
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(script.shown.isEmpty());
+    }
+
+    // "📥 Скачать район…": a window for the part of the map in view, from the map's zoom, on the
+    // map's source and tile cache; it closes with the map.
+    void downloadAreaOfTheView()
+    {
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.map.get()));
+        rig.map->FMapControl->SetCenter({55.75, 37.62});
+        rig.map->FMapControl->SetZoom(12);
+        rig.map->MapShowContextMenu({55.7539, 37.6208});
+        rig.map->ContextMenu()->ItemClick(cmDownloadArea);
+        QCOMPARE(rig.map->OpenDialogs().size(), 1);
+        QPointer<TFormAreaDownload> form = dynamic_cast<TFormAreaDownload *>(rig.map->OpenDialogs().first());
+        QVERIFY(form);
+        QVERIFY(form->isVisible());
+        const TMapViewport *view = rig.map->FMapControl->Viewport();
+        const TGeoPoint nw = view->ScreenToGeo(QPointF(0, 0));
+        const TGeoPoint se = view->ScreenToGeo(QPointF(rig.map->FMapControl->width(), rig.map->FMapControl->height()));
+        KV_COMPARE_NEAR(form->Area().North, nw.Lat, 1e-9);
+        KV_COMPARE_NEAR(form->Area().West, nw.Lon, 1e-9);
+        KV_COMPARE_NEAR(form->Area().South, se.Lat, 1e-9);
+        KV_COMPARE_NEAR(form->Area().East, se.Lon, 1e-9);
+        QVERIFY(form->Area().North > 55.75 && form->Area().South < 55.75);
+        QCOMPARE(form->FZoomFrom->value(), 12);
+        QVERIFY(form->FLblSource->text().contains(rig.map->FMapControl->MapSource().Name));
+        // the tiles the map itself shows at that zoom are part of the count
+        qint64 atZoom = 0;
+        for (const TTileRange &r : TAreaDownload::TileRanges(form->Area(), 12, 12))
+            atZoom += r.Count();
+        QVERIFY(atZoom >= 4);
+        QVERIFY(form->TileCount() > atZoom);
         QVERIFY(rig.map->close());
         QTRY_VERIFY(form.isNull());
         QVERIFY(script.shown.isEmpty());

@@ -1,0 +1,94 @@
+// Renders the window "Скачать район" before the start and while it downloads, with tiles from a
+// tile server on 127.0.0.1 (slowed down, so the progress is caught half-way):
+//   render_area_download <output folder> [style name or "-"] [width x height] [suffix]
+// writes "map-area-download-<suffix>.png", "map-area-download-progress-<suffix>.png" and
+// "map-area-download-refused-<suffix>.png" (more tiles than the source allows).
+// The temporary folder (where the tile cache lives) is moved into a scratch folder first.
+#include "AppStyles.h"
+#include "MapTestTiles.h"
+#include "Numbers.h"
+#include "TestHttpServer.h"
+#include "Dialogs.h"
+#include "uFormAreaDownload.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+static void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir scratch;
+    qputenv("TMPDIR", scratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
+    QDir().mkpath(scratch.filePath(QStringLiteral("tmp")));
+    QApplication app(argc, argv);
+    Numbers::setProcessFormat();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
+        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
+    QSize size(410, 650);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+            size = QSize(wh[0].toInt(), wh[1].toInt());
+    }
+    const QString suffix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("default");
+
+    TestHttpServer server;
+    server.setDelayMs(120);
+    server.route(QStringLiteral("/"), [](const TestHttpServer::Request &req) {
+        TestHttpServer::Response r;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$")).match(req.path);
+        if (!m.hasMatch()) {
+            r.status = 404;
+            r.reason = "Not Found";
+            return r;
+        }
+        r.contentType = "image/png";
+        r.body = MapTestTiles::png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
+        return r;
+    });
+
+    TTileCacheManager cache;
+    cache.AddLayer(std::make_shared<TDiskTileCache>(scratch.filePath(QStringLiteral("TileCache"))));
+    TMapSource source = MapSourceTable().value(mstOSMStandard);
+    source.URLTemplate = server.url(QStringLiteral("/{z}/{x}/{y}.png"));
+    // the view of the map window at zoom 12 over the middle of Moscow
+    const TGeoBounds area = TGeoBounds::Create(55.7935, 55.7180, 37.6880, 37.5470);
+
+    TFormAreaDownload form(nullptr, &cache, source, area, 12, 1024);
+    form.resize(size);
+    form.show();
+    settle(300);
+    form.grab().save(out + QStringLiteral("/map-area-download-") + suffix + QStringLiteral(".png"));
+
+    Dialogs::DialogScript quiet;   // the result message is not shown
+    form.FZoomTo->setValue(13);
+    form.StartClick();
+    const QDeadlineTimer give(20000);
+    while (form.Running() && form.Job()->Progress().Done() < form.Job()->Progress().Total * 2 / 5 && !give.hasExpired())
+        settle(50);
+    form.grab().save(out + QStringLiteral("/map-area-download-progress-") + suffix + QStringLiteral(".png"));
+
+    // the same source asked for more than its operator allows: the reason under the count
+    TFormAreaDownload refused(nullptr, &cache, source, area, 12, 200);
+    refused.resize(size);
+    refused.show();
+    refused.FZoomTo->setValue(19);
+    settle(300);
+    refused.grab().save(out + QStringLiteral("/map-area-download-refused-") + suffix + QStringLiteral(".png"));
+    return 0;
+}

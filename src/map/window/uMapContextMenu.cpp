@@ -140,6 +140,8 @@ QStringList TMapContextMenu::ItemTexts()
             QStringLiteral("⬜ Фигура с центром"),
             QStringLiteral("📐 Зона/луч/сектор/рубеж"),
             QStringLiteral("🗑 Управление объектами"),
+            QStringLiteral("🗺 Открыть MBTiles…"),
+            QStringLiteral("💾 Экспорт в MBTiles…"),
             QStringLiteral("❌ Отмена")};
 }
 

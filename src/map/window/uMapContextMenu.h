@@ -1,5 +1,5 @@
 #pragma once
-// The menu a long tap on the map opens: seven actions for the tapped point, in a borderless dark
+// The menu a long tap on the map opens: the actions for the tapped point, in a borderless dark
 // window over the map window. The map window decides what each action does (OnMenuItemClick).
 #include "uGeoMath.h"
 #include <QPointer>
@@ -9,7 +9,17 @@
 class QWidget;
 class TMapMenuWindow;
 
-enum TContextMenuItem { cmAddWaypoint, cmLocationInfo, cmAstronomy, cmDrawShape, cmDrawSpecial, cmManageObjects, cmCancel };
+enum TContextMenuItem {
+    cmAddWaypoint,
+    cmLocationInfo,
+    cmAstronomy,
+    cmDrawShape,
+    cmDrawSpecial,
+    cmManageObjects,
+    cmOpenMBTiles,     // a map from an MBTiles file instead of the network
+    cmExportMBTiles,   // the visible area from the tile cache into an MBTiles file
+    cmCancel
+};
 
 // How an object dialog was closed: by "OK", by "Отмена", or any other way (nothing to take).
 constexpr int mrNone = 0, mrOk = 1, mrCancel = 2;

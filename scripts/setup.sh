@@ -7,7 +7,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-positioning-dev qt6-qpa-plugins libgl-dev libqt6sql6-sqlite
   nlohmann-json3-dev libbenchmark-dev
   libproj-dev proj-bin proj-data gdal-bin
   qt6-translations-l10n

@@ -177,8 +177,8 @@ void TMapViewport::DecodeTile(const TTileCoord &ATile, const QByteArray &ABytes)
         // Bytes that are no whole picture (cut, or left by a version that let cut tiles in) would
         // stay in the tile cache for good, decoded again on every paint and keeping the tile from
         // being downloaded again: they are forgotten and the tile is asked for again (a placeholder
-        // until it arrives; in cache-only mode, for good).
-        if (FDownloader && FDownloader->Cache()) {
+        // until it arrives; in cache-only mode, for good). A tile of a local file stays a placeholder.
+        if (!FSource.Store && FDownloader && FDownloader->Cache()) {
             try {
                 FDownloader->Cache()->Invalidate(ATile, FSource.CacheDir);
                 QByteArray again;

@@ -360,6 +360,8 @@ TTileDownloader::~TTileDownloader()
 bool TTileDownloader::Request(const TTileCoord &ATile, const TMapSource &ASource, int32_t APriority, QByteArray &AData)
 {
     AData = QByteArray();
+    if (ASource.Store)
+        return ASource.Store->Tile(ATile, AData);
     TTileRequest req;
     req.Tile = ATile;
     req.Source = ASource;

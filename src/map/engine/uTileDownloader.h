@@ -47,6 +47,17 @@ enum TMapSourceType {
     mstCustom
 };
 
+// Tiles kept in a local file (an MBTiles file): a source that carries one is read from it alone,
+// never from the network or the tile cache. Tile may be called from any thread.
+class ITileStore
+{
+public:
+    virtual ~ITileStore() = default;
+    // The bytes of one tile (x and y counted from the north-west, as on the web); false when the
+    // store has no such tile.
+    virtual bool Tile(const TTileCoord &ATile, QByteArray &AData) = 0;
+};
+
 struct TMapSource
 {
     QString Name;
@@ -57,6 +68,7 @@ struct TMapSource
     QString Attribution;
     QString TileFormat;        // "png" or "jpg" (informational)
     QString CacheDir;          // first directory level and key prefix in the tile cache
+    std::shared_ptr<ITileStore> Store;   // set: the tiles come from this file only
 };
 
 // The 17 built-in sources (no row for mstCustom), built on first use. Host addresses come from
@@ -192,7 +204,8 @@ public:
     TTileDownloader &operator=(const TTileDownloader &) = delete;
 
     // True with the bytes when the cache has the tile; otherwise false, and the tile is queued
-    // for download unless it is pending already. Never waits for the queue.
+    // for download unless it is pending already. Never waits for the queue. A source with a Store
+    // is answered from it alone: nothing is queued or cached, whatever the cache mode.
     bool Request(const TTileCoord &ATile, const TMapSource &ASource, int32_t APriority, QByteArray &AData);
     // The requests from now on are those of a new view: requests of older views whose tiles this
     // one does not ask for again are dropped before they are sent.

@@ -716,6 +716,7 @@ void Tmaps::ApplySettings()
     // the same source again would only drop the pictures of the view and load them anew
     if (source.SourceType != current.SourceType || source.URLTemplate != current.URLTemplate)
         FMapControl->SetMapSource(source);
+    FMBTiles.reset();   // an MBTiles file open until now gives way to the chosen source
     FMapControl->SetCacheMode(FCacheMode);
     FMapControl->SetCacheLimits(FMemCacheMB, FDiskCacheMB);
     if (FLastCenterLat != 0 || FLastCenterLon != 0)
@@ -1383,6 +1384,12 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         form->show();
         break;
     }
+    case cmOpenMBTiles:
+        MenuOpenMBTiles();
+        break;
+    case cmExportMBTiles:
+        MenuExportMBTiles();
+        break;
     case cmCancel:
         break;
     }

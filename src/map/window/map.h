@@ -27,6 +27,7 @@ class QToolButton;
 class TDEMReader;
 class TGeocoder;
 class TLocationInfoHelper;
+class TMBTilesSource;
 struct TLocationInfo;
 
 // The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
@@ -137,6 +138,20 @@ public:
     void ShowLocationInfo(const TGeoPoint &APoint);
     static QString LocationInfoText(const TLocationInfo &AInfo);
 
+    // MBTiles files (MapMBTiles.cpp). OpenMBTiles shows the file's map instead of the network's
+    // (until CloseMBTiles or the settings are applied again) and moves the view onto it when it
+    // lies elsewhere; a file that cannot be used gives an error message and the map stays as it
+    // was (false). ExportVisibleToMBTiles writes the visible area's cached tiles at the zoom levels
+    // MBTilesExportZooms names into a file in the background and reports the result in a message.
+    bool OpenMBTiles(const QString &AFileName);
+    void CloseMBTiles();
+    void ExportVisibleToMBTiles(const QString &AFileName);
+    std::pair<int, int> MBTilesExportZooms() const;
+    const std::shared_ptr<TMBTilesSource> &MBTiles() const { return FMBTiles; }
+    bool MBTilesExportRunning() const { return FMBTilesExportRunning; }
+    void MenuOpenMBTiles();
+    void MenuExportMBTiles();
+
     // Milliseconds of a monotonic clock; tests put their own in place.
     void SetClock(std::function<qint64()> AClock)
     {
@@ -214,6 +229,8 @@ private:
     qint64 Now() const;
 
     bool FKeptByApplication = false;
+    std::shared_ptr<TMBTilesSource> FMBTiles;   // the open MBTiles file, if any
+    bool FMBTilesExportRunning = false;
     std::unique_ptr<QGeoPositionInfo> FEarlyFix;
     std::shared_ptr<TMapBackground> FBackground;
     std::unique_ptr<TPostTarget> FResults;   // hands background answers to this window

@@ -141,6 +141,8 @@ QStringList TMapContextMenu::ItemTexts()
             QStringLiteral("📐 Зона/луч/сектор/рубеж"),
             QStringLiteral("🗑 Управление объектами"),
             QStringLiteral("📥 Скачать район…"),
+            QStringLiteral("🗺 Открыть MBTiles…"),
+            QStringLiteral("💾 Экспорт в MBTiles…"),
             QStringLiteral("❌ Отмена")};
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The menu a long tap on the map opens: eight actions for the tapped point, in a borderless dark
+// The menu a long tap on the map opens: the actions for the tapped point, in a borderless dark
 // window over the map window. The map window decides what each action does (OnMenuItemClick).
 #include "uGeoMath.h"
 #include <QPointer>
@@ -17,6 +17,8 @@ enum TContextMenuItem {
     cmDrawSpecial,
     cmManageObjects,
     cmDownloadArea,
+    cmOpenMBTiles,     // a map from an MBTiles file instead of the network
+    cmExportMBTiles,   // the visible area from the tile cache into an MBTiles file
     cmCancel
 };
 

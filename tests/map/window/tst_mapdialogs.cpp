@@ -140,7 +140,7 @@ private slots:
 
     // ---- the long-tap menu --------------------------------------------------------------------
 
-    // Eight items of a finger's height over the middle of the map window.
+    // Ten items of a finger's height over the middle of the map window; the list scrolls to the last.
     void menuItemsOverMapWindow()
     {
         QWidget map;
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(list);
         const QStringList expected = {"➕ Путевая точка", "ℹ️ Информация о местности", "🌞 Положение светил",
                                       "⬜ Фигура с центром", "📐 Зона/луч/сектор/рубеж", "🗑 Управление объектами",
-                                      "📥 Скачать район…", "❌ Отмена"};
+                                      "📥 Скачать район…", "🗺 Открыть MBTiles…", "💾 Экспорт в MBTiles…", "❌ Отмена"};
         QCOMPARE(list->count(), expected.size());
         for (int i = 0; i < list->count(); ++i) {
             QCOMPARE(list->item(i)->text(), expected[i]);
@@ -168,8 +168,11 @@ private slots:
             QCOMPARE(list->visualItemRect(list->item(i)).height(), 64);
             QCOMPARE(QFontInfo(list->item(i)->font()).pixelSize(), 16);
         }
-        // all eight in view: nothing to scroll to
-        QVERIFY(list->visualItemRect(list->item(7)).bottom() < list->viewport()->height());
+        // the first seven in view; scrolled to its end, the list shows "❌ Отмена" whole
+        QVERIFY(list->visualItemRect(list->item(6)).bottom() < list->viewport()->height());
+        list->scrollToItem(list->item(cmCancel));
+        const QRect last = list->visualItemRect(list->item(cmCancel));
+        QVERIFY(last.top() >= 0 && last.bottom() < list->viewport()->height());
     }
 
     // The handler runs first, with the item and the tapped point, while the menu is still open;

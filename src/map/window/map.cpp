@@ -21,6 +21,7 @@
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
 #include "uFormSpecial.h"
+#include "uFormObjectManager.h"
 #include "uPointsManager.h"
 
 #include <QApplication>
@@ -508,6 +509,21 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FMapControl->OnCenterChanged = [this](const TGeoPoint &) { UpdateCoordLabel(); };
     FMapControl->OnZoomChanged = [this](int) { UpdateCoordLabel(); };
     FMapControl->OnShowContextMenu = [this](const TGeoPoint &p) { MapShowContextMenu(p); };
+    // whatever changes the layer (the long-tap dialogs, the polygon API, a full-data import, the
+    // database overlay), an open object manager follows it and never lists a freed object
+    TUserObjectManager *layer = FMapControl->UserLayer();
+    layer->OnAdded = [this](TUserObject *o) {
+        if (FObjectManager)
+            FObjectManager->LayerAdded(o);
+    };
+    layer->OnRemoving = [this](TUserObject *o) {
+        if (FObjectManager)
+            FObjectManager->LayerRemoving(o);
+    };
+    layer->OnCleared = [this] {
+        if (FObjectManager)
+            FObjectManager->LayerCleared();
+    };
     // Nothing of the map is on screen before the window is shown: the view has no size until
     // then (its first resize comes with the showing), so placing the centre and the zoom here
     // and again for the autosave loads no tiles that would never be seen.
@@ -559,6 +575,14 @@ void Tmaps::FormDestroy()
         FLocationSensor->stopUpdates();
     // the dialogs opened over the map are its children: freed with it, their results dropped
     FContextMenu.reset();
+    // the object manager stops its export or import and goes first: nothing of it outlives the layer
+    delete FObjectManager.data();
+    if (FMapControl) {
+        TUserObjectManager *layer = FMapControl->UserLayer();
+        layer->OnAdded = nullptr;
+        layer->OnRemoving = nullptr;
+        layer->OnCleared = nullptr;
+    }
     if (FShowUserObjects)
         SaveUserObjects();
     SaveSettings();
@@ -633,6 +657,8 @@ void Tmaps::closeEvent(QCloseEvent *AEvent)
     // the long-tap menu goes with the map; the dialogs opened over it close themselves when it
     // hides, without asking, whether it is then freed or, kept by the application, only hidden
     FContextMenu.reset();
+    if (FObjectManager)
+        FObjectManager->close();
     QWidget::closeEvent(AEvent);
 }
 
@@ -938,7 +964,38 @@ void Tmaps::BtnCenterClick()
 
 void Tmaps::BtnObjectsClick()
 {
-    Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+    ShowObjectManager();
+}
+
+TFormObjectManager *Tmaps::ObjectManager()
+{
+    if (!FObjectManager) {
+        auto *form = new TFormObjectManager(this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->SetMapControl(FMapControl);
+        form->SetObjectManager(FMapControl->UserLayer());
+        // closed with OK: the map shows and keeps what was changed in the manager
+        form->OnClose = [this](TFormObjectManager *f) {
+            if (FObjectManager == f)
+                FObjectManager.clear();   // freed by its close: the next "📦" makes a new one
+            if (f->ModalResultValue() == 1 && !FFormClosing) {
+                FMapControl->update();
+                SaveUserObjects();
+            }
+        };
+        FObjectManager = form;
+    }
+    return FObjectManager;
+}
+
+void Tmaps::ShowObjectManager()
+{
+    if (FFormClosing)
+        return;
+    TFormObjectManager *form = ObjectManager();
+    form->show();
+    form->raise();
+    form->activateWindow();
 }
 
 // ---------------------------------------------------------------- position
@@ -1311,7 +1368,7 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
     case cmManageObjects:
-        Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+        ShowObjectManager();
         break;
     case cmCancel:
         break;

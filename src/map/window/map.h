@@ -25,6 +25,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TDEMReader;
+class TFormObjectManager;
 class TGeocoder;
 class TLocationInfoHelper;
 struct TLocationInfo;
@@ -128,6 +129,10 @@ public:
     void BtnZoomOutClick();
     void BtnCenterClick();
     void BtnObjectsClick();
+    // The one object manager of this window: made on first use, shown again (not a second one)
+    // while it is open. It follows the user layer through the layer's callbacks.
+    TFormObjectManager *ObjectManager();
+    void ShowObjectManager();
     void MapShowContextMenu(const TGeoPoint &APoint);
     void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
     // The description of a point gathered on the shared worker pool and shown in a message box
@@ -215,6 +220,7 @@ private:
     std::unique_ptr<TPostTarget> FResults;   // hands background answers to this window
     std::unique_ptr<TMapContextMenu> FContextMenu;
     QList<QPointer<QWidget>> FDialogs;
+    QPointer<TFormObjectManager> FObjectManager;
     std::function<qint64()> FClock;
     int FElevationRequests = 0;
     // Where the elevation stands: the centre last seen and since when, the centre the shown

@@ -433,7 +433,7 @@ void TFormObjectManager::BindRow(TObjectRow *ARow, int AIndex)
 
 void TFormObjectManager::LayerAdded(TUserObject *AObject)
 {
-    if (!AObject || FObjects.contains(AObject))
+    if (!AObject || FBulk)
         return;
     FObjects.append(AObject);
     ListChanged();
@@ -719,9 +719,10 @@ bool TFormObjectManager::StartImport(const QString &AFileName, bool AClearFirst)
                 if (AClearFirst)
                     FManager->Clear();
                 // one refresh at the end instead of one per object
-                FObjects.reserve(FObjects.size() + qsizetype(result->size()));
+                FBulk = true;
                 for (auto &o : *result)
                     FManager->Add(std::move(o));
+                FBulk = false;
                 result->clear();
                 RefreshList();
                 RepaintMap();

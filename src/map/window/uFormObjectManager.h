@@ -151,7 +151,7 @@ private:
     QList<TUserObject *> FObjects;            // the layer's objects as listed, in layer order
     QList<TUserObject *> FSelectedObjects;    // ticked, in the order they were ticked
     int FModalResult = 0;
-    bool FClosed = false;
+    bool FBulk = false;   // adding an import: the list is refreshed once at the end
     std::thread FWorker;
     std::shared_ptr<TJob> FJob;
     std::unique_ptr<TPostTarget> FTarget;

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 int main(int argc, char *argv[])
 {
@@ -52,10 +54,16 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     form.ShowRow(0)->FCheck->setChecked(true);
     if (progress) {
-        form.ShowProgress(QStringLiteral("Экспорт..."));
+        // a real export held at its start until the picture is taken
+        form.WorkerGate = [](const std::atomic<bool> &ACancel) {
+            while (!ACancel.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        form.StartExport(scratch.filePath(QStringLiteral("objects.geojson")), form.ListedObjects());
         form.FAniIndicator->setValue(42);
     }
     QApplication::processEvents();
     form.grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    form.CancelWork();
     return 0;
 }

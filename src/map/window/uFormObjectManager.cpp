@@ -105,6 +105,46 @@ private:
     bool FShown = true;
 };
 
+// The tick of a row: a 28 px box drawn in the colour of the row's text, so it stands out from
+// the background as much as the name does, in every style (a style's own indicator can all but
+// vanish on its background).
+class TTickBox : public QAbstractButton
+{
+public:
+    TTickBox(QWidget *AParent, QWidget *AColourFrom) : QAbstractButton(AParent), FColourFrom(AColourFrom)
+    {
+        setCheckable(true);
+    }
+    QSize sizeHint() const override { return {kTargetPx, kTargetPx}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = FColourFrom->palette().color(FColourFrom->foregroundRole());
+        const QRectF box(QPointF((width() - 28) / 2.0, (height() - 28) / 2.0), QSizeF(28, 28));
+        p.setPen(QPen(ink, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 4, 4);
+        if (isChecked()) {
+            QPen tick(ink, 3.5);
+            tick.setCapStyle(Qt::RoundCap);
+            tick.setJoinStyle(Qt::RoundJoin);
+            p.setPen(tick);
+            const QPointF o = box.topLeft();
+            p.drawPolyline(QPolygonF{o + QPointF(6, 14.5), o + QPointF(11.5, 20), o + QPointF(22, 8)});
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            p.drawRoundedRect(box.adjusted(-3, -3, 3, 3), 6, 6);
+        }
+    }
+
+private:
+    QWidget *FColourFrom;
+};
+
 // The progress panel over the window: a dark rounded rectangle.
 class TProgressPanel : public QWidget
 {
@@ -229,11 +269,10 @@ TObjectRow::TObjectRow(QWidget *AParent) : QWidget(AParent)
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     column->addLayout(line);
-    FCheck = new QCheckBox(this);
+    FCheck = new TTickBox(this, FLabel);
     FCheck->setObjectName(QStringLiteral("RowCheck"));
     FCheck->setToolTip(QStringLiteral("Выбрать для экспорта"));
     FCheck->setMinimumSize(kTargetPx, kTargetPx);
-    FCheck->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 26px; height: 26px; }"));
     line->addWidget(FCheck);
     auto *visible = new TVisibilityButton(this);
     visible->setObjectName(QStringLiteral("RowVisible"));
@@ -316,7 +355,7 @@ TFormObjectManager::TFormObjectManager(QWidget *AOwner)
     FListBox = new TObjectListBox(this, kRowHeight);
     FListBox->MakeRow = [this](QWidget *AViewport) {
         auto *row = new TObjectRow(AViewport);
-        connect(row->FCheck, &QCheckBox::toggled, this, [this, row](bool on) { RowChecked(row, on); });
+        connect(row->FCheck, &QAbstractButton::toggled, this, [this, row](bool on) { RowChecked(row, on); });
         connect(row->FBtnVisible, &QAbstractButton::clicked, this, [this, row] { RowVisibility(row); });
         connect(row->FBtnShare, &QToolButton::clicked, this, [this, row] { RowShare(row); });
         connect(row->FBtnSave, &QToolButton::clicked, this, [this, row] { RowSave(row); });

@@ -44,7 +44,7 @@ public:
     // The name as listed: the object's name (or "Без имени") and "  (" class ")".
     static QString Caption(const TUserObject *AObject);
 
-    QCheckBox *FCheck = nullptr;
+    QAbstractButton *FCheck = nullptr;   // the tick: checkable
     QAbstractButton *FBtnVisible = nullptr;
     QLabel *FLabel = nullptr;
     QToolButton *FBtnShare = nullptr;

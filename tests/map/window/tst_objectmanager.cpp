@@ -613,6 +613,15 @@ private slots:
                     best = qMax(best, TestSupport::contrastRatio(label.pixelColor(x, y), back));
             QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("row %1: name on %2 = %3 : 1").arg(i).arg(back.name()).arg(best)));
 
+            // the tick box, ticked or not, as visible as the name
+            const QImage tick = rig.form->grab(QRect(row->FCheck->mapTo(rig.form.get(), QPoint(0, 0)), row->FCheck->size())).toImage();
+            const QColor tickBack = TestSupport::dominantColour(tick);
+            double tickBest = 1;
+            for (int y = 0; y < tick.height(); ++y)
+                for (int x = 0; x < tick.width(); ++x)
+                    tickBest = qMax(tickBest, TestSupport::contrastRatio(tick.pixelColor(x, y), tickBack));
+            QVERIFY2(tickBest >= 3.0, qPrintable(QStringLiteral("row %1: tick box on %2 = %3 : 1").arg(i).arg(tickBack.name()).arg(tickBest)));
+
             const QImage mark = row->FBtnVisible->grab().toImage();
             const QColor chip = mark.pixelColor(mark.width() / 2, 8);   // the chip above its glyph
             QCOMPARE(chip.rgb(), QColor::fromRgba(row->Object()->Visible() ? 0xFF008000 : 0xFFC00000).rgb());

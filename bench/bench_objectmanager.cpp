@@ -93,14 +93,14 @@ struct TRig {
         form.SetObjectManager(&layer);
         layer.OnAdded = [this](TUserObject *o) { form.LayerAdded(o); };
         layer.OnRemoving = [this](TUserObject *o) { form.LayerRemoving(o); };
-        layer.OnCleared = [this] { form.LayerCleared(); };
+        layer.OnClearing = [this] { form.LayerClearing(); };
         form.show();
     }
     ~TRig()
     {
         layer.OnAdded = nullptr;
         layer.OnRemoving = nullptr;
-        layer.OnCleared = nullptr;
+        layer.OnClearing = nullptr;
     }
 };
 

@@ -498,9 +498,9 @@ void TUserObjectManager::Remove(TUserObject *AObject)
 
 void TUserObjectManager::Clear()
 {
+    if (OnClearing)
+        OnClearing();
     FObjects.clear();
-    if (OnCleared)
-        OnCleared();
 }
 
 void TUserObjectManager::Render(QPainter *ACanvas, const IMapProjection *AViewport)

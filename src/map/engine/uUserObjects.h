@@ -226,11 +226,11 @@ public:
     OJson ToJsonArray() const;
 
     // Whoever lists the objects (the object manager window) follows the layer through these:
-    // OnAdded after an object joined the end, OnRemoving before an object is freed, OnCleared
-    // after every object was freed. Raised on the thread that changes the layer (the UI thread).
+    // OnAdded after an object joined the end, OnRemoving before an object is freed, OnClearing
+    // before every object is freed. Raised on the thread that changes the layer (the UI thread).
     std::function<void(TUserObject *)> OnAdded;
     std::function<void(TUserObject *)> OnRemoving;
-    std::function<void()> OnCleared;
+    std::function<void()> OnClearing;
 
 private:
     std::vector<std::unique_ptr<TUserObject>> FObjects;

@@ -520,9 +520,9 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
         if (FObjectManager)
             FObjectManager->LayerRemoving(o);
     };
-    layer->OnCleared = [this] {
+    layer->OnClearing = [this] {
         if (FObjectManager)
-            FObjectManager->LayerCleared();
+            FObjectManager->LayerClearing();
     };
     // Nothing of the map is on screen before the window is shown: the view has no size until
     // then (its first resize comes with the showing), so placing the centre and the zoom here
@@ -581,7 +581,7 @@ void Tmaps::FormDestroy()
         TUserObjectManager *layer = FMapControl->UserLayer();
         layer->OnAdded = nullptr;
         layer->OnRemoving = nullptr;
-        layer->OnCleared = nullptr;
+        layer->OnClearing = nullptr;
     }
     if (FShowUserObjects)
         SaveUserObjects();

@@ -14,6 +14,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -335,6 +337,12 @@ void TObjectRow::paintEvent(QPaintEvent *)
 struct TFormObjectManager::TJob
 {
     std::atomic<bool> Cancel{false};
+    // export, on the UI thread before the worker starts: the objects still to copy, the copies
+    QList<TUserObject *> Pending;
+    TUserObjectList Copies;
+    qsizetype Total = 0;
+    QString FileName;
+    bool Copying = false;
 };
 
 TFormObjectManager::TFormObjectManager(QWidget *AOwner)
@@ -480,11 +488,16 @@ void TFormObjectManager::LayerAdded(TUserObject *AObject)
 
 void TFormObjectManager::LayerRemoving(TUserObject *AObject)
 {
+    // an export still copying takes what it was asked for before the object goes
+    if (FJob && FJob->Copying && FJob->Pending.contains(AObject))
+        CopyRest(FJob);
     Forget(AObject);
 }
 
-void TFormObjectManager::LayerCleared()
+void TFormObjectManager::LayerClearing()
 {
+    if (FJob && FJob->Copying && !FJob->Pending.isEmpty())
+        CopyRest(FJob);
     FObjects.clear();
     FSelectedObjects.clear();
     ListChanged();
@@ -654,27 +667,76 @@ QString ErrorText(const std::exception_ptr &AError)
 
 } // namespace
 
-void TFormObjectManager::StartWorker(std::function<void(const std::shared_ptr<TJob> &)> AWork)
+void TFormObjectManager::StartWorker(const std::shared_ptr<TJob> &AJob,
+                                     std::function<void(const std::shared_ptr<TJob> &)> AWork)
 {
-    auto job = std::make_shared<TJob>();
-    FJob = job;
+    FJob = AJob;
     SetBusy(true);
-    FWorker = std::thread([job, work = std::move(AWork)] { work(job); });
+    FWorker = std::thread([job = AJob, work = std::move(AWork)] { work(job); });
 }
 
 bool TFormObjectManager::StartExport(const QString &AFileName, const QList<TUserObject *> &AObjects)
 {
     if (Busy())
         return false;
-    // copies taken here, on the UI thread: the layer may change or be cleared while the worker writes
-    auto copies = std::make_shared<const TUserObjectList>(ObjectFormats::CopyObjects(AObjects));
+    // The copies are taken on the UI thread (the layer may change or be cleared while the worker
+    // writes), a slice of about 8 ms at a time so the window stays responsive; an object about to
+    // be removed, or a layer about to be cleared, is copied at once (LayerRemoving, LayerClearing).
+    auto job = std::make_shared<TJob>();
+    job->Pending = AObjects;
+    job->Total = AObjects.size();
+    job->FileName = AFileName;
+    job->Copying = true;
+    job->Copies.reserve(size_t(AObjects.size()));
+    FJob = job;
+    SetBusy(true);
+    ShowProgress(QStringLiteral("Экспорт..."));
+    QTimer::singleShot(0, this, [this, job] { CopySlice(job); });
+    return true;
+}
+
+void TFormObjectManager::CopySlice(const std::shared_ptr<TJob> &AJob)
+{
+    if (FJob != AJob || !AJob->Copying)
+        return;   // cancelled with the window, or finished by CopyRest
+    QElapsedTimer slice;
+    slice.start();
+    while (!AJob->Pending.isEmpty() && !AJob->Cancel && slice.elapsed() < 8) {
+        const qsizetype n = qMin<qsizetype>(32, AJob->Pending.size());
+        TUserObjectList part = ObjectFormats::CopyObjects(AJob->Pending.first(n));
+        AJob->Pending.remove(0, n);
+        for (auto &o : part)
+            AJob->Copies.push_back(std::move(o));
+    }
+    if (!AJob->Pending.isEmpty() && !AJob->Cancel) {
+        // the copying counts as the first tenth of the work
+        FAniIndicator->setValue(int(10 * (AJob->Total - AJob->Pending.size()) / qMax<qsizetype>(1, AJob->Total)));
+        QTimer::singleShot(0, this, [this, AJob] { CopySlice(AJob); });
+        return;
+    }
+    RunExport(AJob);
+}
+
+void TFormObjectManager::CopyRest(const std::shared_ptr<TJob> &AJob)
+{
+    TUserObjectList rest = ObjectFormats::CopyObjects(AJob->Pending);
+    AJob->Pending.clear();
+    for (auto &o : rest)
+        AJob->Copies.push_back(std::move(o));
+    RunExport(AJob);
+}
+
+void TFormObjectManager::RunExport(const std::shared_ptr<TJob> &AJob)
+{
+    AJob->Copying = false;
+    auto copies = std::make_shared<const TUserObjectList>(std::move(AJob->Copies));
+    const QString AFileName = AJob->FileName;
     const QString suffix = QFileInfo(AFileName).suffix();
     const QString typed = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
     const bool geo = IsGeoFormat(AFileName);
-    ShowProgress(QStringLiteral("Экспорт..."));
     const TPostTarget target = *FTarget;
     const auto gate = WorkerGate;
-    StartWorker([this, target, gate, copies, geo, AFileName, typed](const std::shared_ptr<TJob> &AJob) mutable {
+    StartWorker(AJob, [this, target, gate, copies, geo, AFileName, typed](const std::shared_ptr<TJob> &AJob) mutable {
         QString error;
         bool ok = false;
         try {
@@ -709,7 +771,6 @@ bool TFormObjectManager::StartExport(const QString &AFileName, const QList<TUser
                 OnJobDone();
         });
     });
-    return true;
 }
 
 bool TFormObjectManager::StartImport(const QString &AFileName, bool AClearFirst)
@@ -724,7 +785,7 @@ bool TFormObjectManager::StartImport(const QString &AFileName, bool AClearFirst)
     ShowProgress(QStringLiteral("Импорт..."));
     const TPostTarget target = *FTarget;
     const auto gate = WorkerGate;
-    StartWorker([this, target, gate, geo, AFileName, AClearFirst](const std::shared_ptr<TJob> &AJob) {
+    StartWorker(std::make_shared<TJob>(), [this, target, gate, geo, AFileName, AClearFirst](const std::shared_ptr<TJob> &AJob) {
         // the whole file is read and checked here; the layer is touched only on the UI thread,
         // and only with a complete result
         auto result = std::make_shared<TUserObjectList>();

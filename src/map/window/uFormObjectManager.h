@@ -6,7 +6,7 @@
 // The list makes widgets only for the rows in and next to the visible part: a layer of ten
 // thousand objects has a dozen row widgets, re-bound to other objects as the list scrolls.
 // The list follows the layer: the map window forwards the layer's OnAdded / OnRemoving /
-// OnCleared to LayerAdded / LayerRemoving / LayerCleared, so no row ever points at a freed object.
+// OnClearing to LayerAdded / LayerRemoving / LayerClearing, so no row ever points at a freed object.
 //
 // Export and import run on one worker thread at a time. The export works on copies of the objects
 // taken on the UI thread; the import reads and checks the whole file on the worker and only then,
@@ -83,7 +83,7 @@ public:
     // The layer changed elsewhere (forwarded by the map window).
     void LayerAdded(TUserObject *AObject);
     void LayerRemoving(TUserObject *AObject);
-    void LayerCleared();
+    void LayerClearing();
 
     void BtnOKClick();
     void BtnExportClick();
@@ -93,7 +93,7 @@ public:
     // already (or, for the import, the file is missing: "Файл не существует" is shown).
     bool StartExport(const QString &AFileName, const QList<TUserObject *> &AObjects);
     bool StartImport(const QString &AFileName, bool AClearFirst);
-    bool Busy() const { return FWorker.joinable(); }
+    bool Busy() const { return FJob != nullptr; }
     // Raises the cancel flag of the running job and waits for its thread; its result is dropped.
     void CancelWork();
 
@@ -141,7 +141,10 @@ private:
     void ListChanged();
     void RepaintMap();
     void SetBusy(bool ABusy);
-    void StartWorker(std::function<void(const std::shared_ptr<TJob> &)> AWork);
+    void StartWorker(const std::shared_ptr<TJob> &AJob, std::function<void(const std::shared_ptr<TJob> &)> AWork);
+    void CopySlice(const std::shared_ptr<TJob> &AJob);
+    void CopyRest(const std::shared_ptr<TJob> &AJob);
+    void RunExport(const std::shared_ptr<TJob> &AJob);
     void JobFinished();
     void PlaceProgressPanel();
 

@@ -85,14 +85,14 @@ struct Rig {
         form->SetObjectManager(&layer);
         layer.OnAdded = [this](TUserObject *o) { form->LayerAdded(o); };
         layer.OnRemoving = [this](TUserObject *o) { form->LayerRemoving(o); };
-        layer.OnCleared = [this] { form->LayerCleared(); };
+        layer.OnClearing = [this] { form->LayerClearing(); };
     }
     ~Rig()
     {
         form.reset();
         layer.OnAdded = nullptr;
         layer.OnRemoving = nullptr;
-        layer.OnCleared = nullptr;
+        layer.OnClearing = nullptr;
     }
 };
 
@@ -396,10 +396,17 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
     }
 
-    // The export writes copies taken when it started: the layer cleared under it changes nothing
-    // of the file, and the list is empty at once.
+    // The export writes copies of what it was asked for when it started: the layer cleared (or an
+    // object removed) under it changes nothing of the file, and the list follows at once.
+    void clearDuringExport_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("layer cleared") << true;
+        QTest::newRow("last object removed") << false;
+    }
     void clearDuringExport()
     {
+        QFETCH(bool, clear);
         QTemporaryDir dir;
         Rig rig(3000);
         rig.layer.Add(makeLine(QStringLiteral("Линия"), 40, true));
@@ -408,8 +415,12 @@ private slots:
         Dialogs::DialogScript script;
         const QString file = dir.filePath(QStringLiteral("all.geojson"));
         QVERIFY(rig.form->StartExport(file, rig.form->ListedObjects()));
-        rig.layer.Clear();   // every object freed while the worker holds the job
-        QCOMPARE(rig.form->ObjectCount(), 0);
+        if (clear)
+            rig.layer.Clear();   // every object freed while the job holds the export
+        else
+            rig.layer.Remove(rig.layer.GetObjects().back().get());
+        QCOMPARE(rig.form->ObjectCount(), clear ? 0 : 3000);
+        QVERIFY(rowsMatchLayer(*rig.form, rig.layer));
         go.release();
         QVERIFY(waitIdle(*rig.form));
         QCOMPARE(script.lastText(), QStringLiteral("Экспорт завершён (.geojson)"));

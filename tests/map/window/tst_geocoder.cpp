@@ -418,8 +418,10 @@ void TestGeocoder::spacingAcrossThreadsAndInstances()
     QList<qint64> at = FServer->arrivalsMs();
     QCOMPARE(at.size(), 4);
     std::sort(at.begin(), at.end());
-    // the client sends on its turn; the arrival may lag the send by a few ms of loopback delivery
-    const qint64 jitterMs = 10;
+    // the client sends on its turn (1.1 s apart); on a loaded machine the arrival of one request
+    // may lag its send, so the server only holds it to the service's own rule: never two requests
+    // within one second
+    const qint64 jitterMs = qint64(TGeocoder::kMinIntervalSec * 1000) - 1000;
     for (int i = 1; i < at.size(); ++i)
         QVERIFY2(at[i] - at[i - 1] >= qint64(TGeocoder::kMinIntervalSec * 1000) - jitterMs,
                  qPrintable(QString("arrivals %1 and %2 ms").arg(at[i - 1]).arg(at[i])));

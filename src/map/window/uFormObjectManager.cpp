@@ -747,7 +747,7 @@ void TFormObjectManager::RunExport(const std::shared_ptr<TJob> &AJob)
             progress.OnProgress = [this, target, job = AJob](int APercent) {
                 postTo(target, [this, job, APercent] {
                     if (FJob == job)
-                        FAniIndicator->setValue(APercent);
+                        FAniIndicator->setValue(10 + APercent * 9 / 10);   // after the copying's tenth
                 });
             };
             if (geo)

@@ -474,7 +474,10 @@ TUserObject *TUserObjectManager::Add(std::unique_ptr<TUserObject> AObject)
     if (!AObject)
         return nullptr;
     FObjects.push_back(std::move(AObject));
-    return FObjects.back().get();
+    TUserObject *added = FObjects.back().get();
+    if (OnAdded)
+        OnAdded(added);
+    return added;
 }
 
 TUserObject *TUserObjectManager::Add(TUserObject *AObject)
@@ -486,6 +489,8 @@ void TUserObjectManager::Remove(TUserObject *AObject)
 {
     for (auto it = FObjects.begin(); it != FObjects.end(); ++it)
         if (it->get() == AObject) {
+            if (OnRemoving)
+                OnRemoving(AObject);
             FObjects.erase(it);
             return;
         }
@@ -493,6 +498,8 @@ void TUserObjectManager::Remove(TUserObject *AObject)
 
 void TUserObjectManager::Clear()
 {
+    if (OnClearing)
+        OnClearing();
     FObjects.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,13 @@ public:
     // The same for JSON text already in memory.
     bool ImportFromJsonText(const QString &AText);
     OJson ToJsonArray() const;
+
+    // Whoever lists the objects (the object manager window) follows the layer through these:
+    // OnAdded after an object joined the end, OnRemoving before an object is freed, OnClearing
+    // before every object is freed. Raised on the thread that changes the layer (the UI thread).
+    std::function<void(TUserObject *)> OnAdded;
+    std::function<void(TUserObject *)> OnRemoving;
+    std::function<void()> OnClearing;
 
 private:
     std::vector<std::unique_ptr<TUserObject>> FObjects;

@@ -23,6 +23,7 @@
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
 #include "uFormSpecial.h"
+#include "uFormObjectManager.h"
 #include "uPointsManager.h"
 
 #include <QApplication>
@@ -510,6 +511,21 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FMapControl->OnCenterChanged = [this](const TGeoPoint &) { UpdateCoordLabel(); };
     FMapControl->OnZoomChanged = [this](int) { UpdateCoordLabel(); };
     FMapControl->OnShowContextMenu = [this](const TGeoPoint &p) { MapShowContextMenu(p); };
+    // whatever changes the layer (the long-tap dialogs, the polygon API, a full-data import, the
+    // database overlay), an open object manager follows it and never lists a freed object
+    TUserObjectManager *layer = FMapControl->UserLayer();
+    layer->OnAdded = [this](TUserObject *o) {
+        if (FObjectManager)
+            FObjectManager->LayerAdded(o);
+    };
+    layer->OnRemoving = [this](TUserObject *o) {
+        if (FObjectManager)
+            FObjectManager->LayerRemoving(o);
+    };
+    layer->OnClearing = [this] {
+        if (FObjectManager)
+            FObjectManager->LayerClearing();
+    };
     // Nothing of the map is on screen before the window is shown: the view has no size until
     // then (its first resize comes with the showing), so placing the centre and the zoom here
     // and again for the autosave loads no tiles that would never be seen.
@@ -561,6 +577,14 @@ void Tmaps::FormDestroy()
         FLocationSensor->stopUpdates();
     // the dialogs opened over the map are its children: freed with it, their results dropped
     FContextMenu.reset();
+    // the object manager stops its export or import and goes first: nothing of it outlives the layer
+    delete FObjectManager.data();
+    if (FMapControl) {
+        TUserObjectManager *layer = FMapControl->UserLayer();
+        layer->OnAdded = nullptr;
+        layer->OnRemoving = nullptr;
+        layer->OnClearing = nullptr;
+    }
     if (FShowUserObjects)
         SaveUserObjects();
     SaveSettings();
@@ -657,6 +681,8 @@ void Tmaps::closeEvent(QCloseEvent *AEvent)
     // the long-tap menu goes with the map; the dialogs opened over it close themselves when it
     // hides, without asking, whether it is then freed or, kept by the application, only hidden
     FContextMenu.reset();
+    if (FObjectManager)
+        FObjectManager->close();
     QWidget::closeEvent(AEvent);
 }
 
@@ -993,7 +1019,38 @@ void Tmaps::BtnCenterClick()
 
 void Tmaps::BtnObjectsClick()
 {
-    Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+    ShowObjectManager();
+}
+
+TFormObjectManager *Tmaps::ObjectManager()
+{
+    if (!FObjectManager) {
+        auto *form = new TFormObjectManager(this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->SetMapControl(FMapControl);
+        form->SetObjectManager(FMapControl->UserLayer());
+        // closed with OK: the map shows and keeps what was changed in the manager
+        form->OnClose = [this](TFormObjectManager *f) {
+            if (FObjectManager == f)
+                FObjectManager.clear();   // freed by its close: the next "📦" makes a new one
+            if (f->ModalResultValue() == 1 && !FFormClosing) {
+                FMapControl->update();
+                SaveUserObjects();
+            }
+        };
+        FObjectManager = form;
+    }
+    return FObjectManager;
+}
+
+void Tmaps::ShowObjectManager()
+{
+    if (FFormClosing)
+        return;
+    TFormObjectManager *form = ObjectManager();
+    form->show();
+    form->raise();
+    form->activateWindow();
 }
 
 // ---------------------------------------------------------------- position
@@ -1366,7 +1423,7 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
         break;
     }
     case cmManageObjects:
-        Dialogs::message(this, QStringLiteral("Раздел в разработке."));
+        ShowObjectManager();
         break;
     case cmDownloadArea: {
         // the part of the map in view, at the map's zoom and the next ones

@@ -25,6 +25,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TDEMReader;
+class TFormObjectManager;
 class TGeocoder;
 class TLocationInfoHelper;
 class TMBTilesSource;
@@ -131,6 +132,10 @@ public:
     void BtnObjectsClick();
     // "км": the kilometre grid on or off, kept in "map_settings.ini" at once.
     void BtnKmGridClick();
+    // The one object manager of this window: made on first use, shown again (not a second one)
+    // while it is open. It follows the user layer through the layer's callbacks.
+    TFormObjectManager *ObjectManager();
+    void ShowObjectManager();
     void MapShowContextMenu(const TGeoPoint &APoint);
     void ContextMenuItemClick(TMapContextMenu *ASender, TContextMenuItem AItem, const TGeoPoint &APoint);
     // The description of a point gathered on the shared worker pool and shown in a message box
@@ -236,6 +241,7 @@ private:
     std::unique_ptr<TPostTarget> FResults;   // hands background answers to this window
     std::unique_ptr<TMapContextMenu> FContextMenu;
     QList<QPointer<QWidget>> FDialogs;
+    QPointer<TFormObjectManager> FObjectManager;
     std::function<qint64()> FClock;
     int FElevationRequests = 0;
     // Where the elevation stands: the centre last seen and since when, the centre the shown

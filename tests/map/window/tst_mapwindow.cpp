@@ -11,6 +11,7 @@
 #include "uFormAddWaypoint.h"
 #include "uFormShape.h"
 #include "uFormSpecial.h"
+#include "uFormObjectManager.h"
 #include "ObjectDialog.h"
 #include <QSpinBox>
 #include <QLabel>
@@ -811,8 +812,10 @@ private slots:
         QTest::mouseClick(m.FBtnCenter, Qt::LeftButton);
         QCOMPARE(script.texts(), QStringList{QStringLiteral("GPS координаты ещё не получены. Проверьте разрешения и включите геолокацию.")});
         QCOMPARE(m.FMapControl->Center().Lat, before.Lat);
+        const int shown = script.shown.size();
         QTest::mouseClick(m.FBtnObjects, Qt::LeftButton);
-        QCOMPARE(script.lastText(), QStringLiteral("Раздел в разработке."));
+        QVERIFY(m.ObjectManager()->isVisible());   // the object manager, no message
+        QCOMPARE(script.shown.size(), shown);
     }
 
     // ---- position ----------------------------------------------------------------------------
@@ -1253,20 +1256,18 @@ private slots:
         QVERIFY(TestSupport::readAll(objectsFile()).contains(objectName.toUtf8()));   // saved at once
     }
 
-    void menuItemsStillToComeSaySo_data()
+    // The long-tap item opens the map's one object manager, listing the layer.
+    void menuItemOpensObjectManager()
     {
-        QTest::addColumn<int>("item");
-        QTest::newRow("object manager") << int(cmManageObjects);
-    }
-    void menuItemsStillToComeSaySo()
-    {
-        QFETCH(int, item);
         Dialogs::DialogScript script;
         MapRig rig;
+        rig.map->FMapControl->UserLayer()->Add(std::make_unique<TUserPoint>());
         rig.map->MapShowContextMenu({55.75, 37.61});
-        rig.map->ContextMenu()->ItemClick(TContextMenuItem(item));
-        QCOMPARE(script.texts(), QStringList{QStringLiteral("Раздел в разработке.")});
-        QVERIFY(rig.map->OpenDialogs().isEmpty());
+        rig.map->ContextMenu()->ItemClick(cmManageObjects);
+        TFormObjectManager *manager = rig.map->ObjectManager();
+        QVERIFY(manager->isVisible());
+        QCOMPARE(manager->ObjectCount(), rig.map->FMapControl->UserLayer()->Count());
+        QVERIFY(script.texts().isEmpty());
     }
 
     // "ℹ️ Информация о местности": the description gathered in the background from a loopback

@@ -1,0 +1,69 @@
+// The object manager window with a few objects, rendered to a PNG.
+//   render_objectmanager <out dir> <style name or -> <W>x<H> <file name> [progress]
+#include "AppStyles.h"
+#include "Numbers.h"
+#include "uFormObjectManager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <chrono>
+#include <thread>
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir scratch;
+    qputenv("HOME", scratch.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/.config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    Numbers::setProcessFormat();
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
+        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
+    QSize size(410, 650);
+    if (argc > 3) {
+        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
+        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    }
+    const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("objectmanager");
+    const bool progress = argc > 5 && QString::fromLocal8Bit(argv[5]) == QLatin1String("progress");
+
+    TUserObjectManager layer;
+    auto point = [&](const QString &n, bool visible) {
+        auto p = std::make_unique<TUserPoint>();
+        p->SetName(n);
+        p->SetVisible(visible);
+        layer.Add(std::move(p));
+    };
+    point(QStringLiteral("КНП-1"), true);
+    point(QStringLiteral("ОП батареи «Гром»"), false);
+    auto poly = std::make_unique<TUserPolygon>();
+    poly->SetName(QStringLiteral("Район сосредоточения второго дивизиона у северной опушки"));
+    layer.Add(std::move(poly));
+    auto ray = std::make_unique<TUserRay>();
+    ray->SetName(QStringLiteral("Основное направление"));
+    layer.Add(std::move(ray));
+    layer.Add(std::make_unique<TUserSector>());
+    point(QStringLiteral("Цель 101"), true);
+
+    TFormObjectManager form;
+    form.resize(size);
+    form.SetObjectManager(&layer);
+    form.show();
+    QApplication::processEvents();
+    form.ShowRow(0)->FCheck->setChecked(true);
+    if (progress) {
+        // a real export held at its start until the picture is taken
+        form.WorkerGate = [](const std::atomic<bool> &ACancel) {
+            while (!ACancel.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        form.StartExport(scratch.filePath(QStringLiteral("objects.geojson")), form.ListedObjects());
+        form.FAniIndicator->setValue(42);
+    }
+    QApplication::processEvents();
+    form.grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    form.CancelWork();
+    return 0;
+}

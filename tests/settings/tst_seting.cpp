@@ -6,6 +6,8 @@
 #include "JsonFile.h"
 #include "map.h"
 #include "seting.h"
+#include "AlgorithmEditor.h"
+#include "uExactDatum.h"
 #include "uPointsManager.h"
 #include "uUserObjects.h"
 
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNmeaPositionInfoSource>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -131,6 +134,7 @@ private slots:
     }
     void cleanup()
     {
+        ExactDatum::SetEnabled(false);
         qApp->setStyleSheet(QString());
         cleanDocuments();
     }
@@ -239,7 +243,13 @@ private slots:
         QCOMPARE(m->FUseCache, useCache);
         QCOMPARE(m->FCoordFormat, QStringList({"DD", "DM", "DMS"}).at(format));
         QCOMPARE(m->FCoordSystemIndex, system);
-        QVERIFY(m->FLblCoord->text().contains(QStringLiteral("[%1]").arg(Tmaps::SystemName(system))));
+        // the status line names the system, and for SK-42 and SK-63 the exact transformation when on
+        QCOMPARE(ExactDatum::Enabled(), exact);
+        const bool namesExact = exact && system >= 1 && system <= 4;
+        QVERIFY2(m->FLblCoord->text().contains(
+                     namesExact ? QStringLiteral("[%1, %2]").arg(Tmaps::SystemName(system), ExactDatum::Label())
+                                : QStringLiteral("[%1]").arg(Tmaps::SystemName(system))),
+                 qPrintable(m->FLblCoord->text()));
         // the keys of others stay
         QCOMPARE(iniValue(QStringLiteral("Map"), QStringLiteral("LastZoom")), QStringLiteral("7"));
         QCOMPARE(iniValue(QStringLiteral("Map"), QStringLiteral("CoordType")), QStringLiteral("Polar"));
@@ -457,6 +467,47 @@ private slots:
         QCOMPARE(script.lastText(), QStringLiteral("Закрыть окно? Введённые данные будут потеряны."));
         QCOMPARE(w.edName->text(), QStringLiteral("КНП"));
         QVERIFY(w.close());   // yes
+    }
+
+    // A step typed into the algorithm tab counts as typed input too: closing asks and "Нет" keeps it.
+    void closeWithTypedStepAsks()
+    {
+        IniFile ini;
+        ini.writeString(QStringLiteral("Мой порядок"), QStringLiteral("1"), QStringLiteral("Принять доклад"));
+        QVERIFY(ini.saveAs(TAlgorithmEditor::FileName()));
+        Dialogs::DialogScript script;
+        Tsettings w;
+        w.show();
+        auto *editor = w.findChild<TAlgorithmEditor *>();
+        QVERIFY(editor);
+        w.tbc1->setCurrentIndex(3);   // "алгоритм"
+        QCOMPARE(editor->cmbAlgorithms->count(), 1);
+        QCOMPARE(editor->FCurrentAlgorithmName, QStringLiteral("Мой порядок"));
+        editor->btnAddStep->click();
+        QVERIFY(editor->PanelEditStep->isVisibleTo(&w));
+        editor->edStepAction->setPlainText(QStringLiteral("Доложить руководству"));
+        script.answers = {Dialogs::Answer::No};
+        QVERIFY(!w.close());
+        QCOMPARE(script.lastText(), QStringLiteral("Закрыть окно? Введённые данные будут потеряны."));
+        QCOMPARE(editor->edStepAction->toPlainText(), QStringLiteral("Доложить руководству"));
+        QVERIFY(w.close());   // yes
+    }
+
+    // The exact SK-42 option holds for the whole process: saved while no map window is open, the
+    // coordinate services follow it at once.
+    void exactOptionWithoutMap()
+    {
+        QVERIFY(!maps());
+        Dialogs::DialogScript script;
+        QVERIFY(!ExactDatum::Enabled());
+        Tsettings w;
+        w.chkExactSK42->setChecked(true);
+        w.BtnApply->click();
+        QVERIFY(script.texts(QStringLiteral("error")).isEmpty());
+        QVERIFY(ExactDatum::Enabled());
+        w.chkExactSK42->setChecked(false);
+        QVERIFY(w.close());
+        QVERIFY(!ExactDatum::Enabled());
     }
 
     // Backup and restore need the map window; without it the file dialog comes first, then the

@@ -5,6 +5,7 @@
 // "map-area-download-refused-<suffix>.png" (more tiles than the source allows).
 // The temporary folder (where the tile cache lives) is moved into a scratch folder first.
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "MapTestTiles.h"
 #include "Numbers.h"
 #include "TestHttpServer.h"
@@ -31,20 +32,11 @@ static void settle(int ms)
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
-    qputenv("TMPDIR", scratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
-    QDir().mkpath(scratch.filePath(QStringLiteral("tmp")));
+    RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size(410, 650);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
+    const QString out = args.Out;
+    const QSize size = args.Size;
     const QString suffix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("default");
 
     TestHttpServer server;

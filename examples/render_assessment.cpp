@@ -2,6 +2,7 @@
 // two results, in a scratch home folder (nothing of the user's own files is read or written):
 //   render_assessment <output folder> [style name or "-"] [width x height, e.g. 360x640]
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "Numbers.h"
 #include "algoritm.h"
 #include "uBurstDialog.h"
@@ -40,23 +41,15 @@ static QImage over(QWidget *window, QWidget *dialog)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    QTemporaryDir scratch;
+    RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size(400, 600);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(400, 600));
+    const QString out = args.Out;
+    const QSize size = args.Size;
 
     TPointsManager &pm = TPointsManager::GetInstance();
-    pm.SetFileName(home.filePath(QStringLiteral("points.json")));
+    pm.SetFileName(RenderSupport::ScratchHome(scratch) + QStringLiteral("/Documents/points.json"));
     pm.ClearPoints();
     auto add = [&pm](const char *name, TPointType type, double x, double y, double h) {
         TPointRecord p;

@@ -10,6 +10,7 @@
 // The documents and temporary folders are moved into a scratch folder first: nothing of the
 // user's own files is read or written.
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "IniFile.h"
 #include "MapTestTiles.h"
 #include "Numbers.h"
@@ -53,25 +54,12 @@ static void writeSettings(const QString &docs, int system, int zoom, bool kmGrid
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
-    const QString home = scratch.filePath(QStringLiteral("home"));
-    QDir().mkpath(home + QStringLiteral("/Documents"));
-    QDir().mkpath(scratch.filePath(QStringLiteral("tmp")));
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("TMPDIR", scratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
-    qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    RenderSupport::UseScratchFolders(scratch);
+    const QString home = RenderSupport::ScratchHome(scratch);
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size(410, 650);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
+    const QString out = args.Out;
+    const QSize size = args.Size;
     const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("map-window");
     const int zoom = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 12;
     const bool kmGrid = name.startsWith(QLatin1String("map-kmgrid"));

@@ -6,6 +6,7 @@
 // its own with its key written across it). The documents and temporary folders are moved into a
 // scratch folder first: nothing of the user's own files is read or written.
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "MapTestTiles.h"
 #include "Numbers.h"
 #include "map.h"
@@ -32,25 +33,12 @@ static void settle(int ms)
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
-    const QString home = scratch.filePath(QStringLiteral("home"));
-    QDir().mkpath(home + QStringLiteral("/Documents"));
-    QDir().mkpath(scratch.filePath(QStringLiteral("tmp")));
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("TMPDIR", scratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
-    qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    RenderSupport::UseScratchFolders(scratch);
+    const QString home = RenderSupport::ScratchHome(scratch);
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size(410, 650);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
+    const QString out = args.Out;
+    const QSize size = args.Size;
     const QString suffix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
 
     // an area of Novosibirsk, zoom 10 … 13, exported from a cache of test tiles

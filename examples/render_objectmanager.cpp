@@ -1,6 +1,7 @@
 // The object manager window with a few objects, rendered to a PNG.
 //   render_objectmanager <out dir> <style name or -> <W>x<H> <file name> [progress]
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "Numbers.h"
 #include "uFormObjectManager.h"
 
@@ -14,18 +15,11 @@
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
-    qputenv("HOME", scratch.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/.config")).toLocal8Bit());
+    RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size(410, 650);
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
+    const QString out = args.Out;
+    const QSize size = args.Size;
     const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("objectmanager");
     const bool progress = argc > 5 && QString::fromLocal8Bit(argv[5]) == QLatin1String("progress");
 

@@ -5,6 +5,7 @@
 // "task-window.png" puts the tree, the trench-group panel, the rangefinder panel and its report
 // side by side.
 #include "AppStyles.h"
+#include "RenderSupport.h"
 #include "algoritm.h"
 #include "uBurstDialog.h"
 #include "uFormAddWaypoint.h"
@@ -60,17 +61,9 @@ static void grabActiveModal(const QString &file)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    Numbers::setProcessFormat();
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
-        AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
-    QSize size = kFormDesignSize;
-    if (argc > 3) {
-        const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
-            size = QSize(wh[0].toInt(), wh[1].toInt());
-    }
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, kFormDesignSize);
+    const QString out = args.Out;
+    const QSize size = args.Size;
 
     TMainForm menu;
     menu.resize(size);

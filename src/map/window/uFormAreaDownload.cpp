@@ -34,7 +34,8 @@ QFont PixelFont(QFont AFont, int APx, bool ABold = false)
 
 QString Degrees(double AValue)
 {
-    return QString::number(AValue, 'f', 4).replace(QLatin1Char('.'), QLatin1Char(',')).replace(QLatin1Char('-'), QChar(0x2212))
+    // with a decimal point, as the map's status line writes coordinates
+    return QString::number(AValue, 'f', 4).replace(QLatin1Char('-'), QChar(0x2212))
            + QChar(0x00B0);
 }
 

@@ -75,7 +75,7 @@ void TestAreaDialog::countAndSizeShownBeforeStart()
     form->FZoomTo->setValue(13);
     QCOMPARE(form->TileCount(), qint64(42));
     QVERIFY(form->FLblCount->text().contains(QStringLiteral("Плиток: 42")));
-    QVERIFY(form->FLblArea->text().contains(QStringLiteral("север 55,8000°")));
+    QVERIFY(form->FLblArea->text().contains(QStringLiteral("север 55.8000°")));
     QVERIFY(form->FLblSource->text().contains(QStringLiteral("loop")));
     // with tiles of the source in the cache, their mean size
     rig.cache.Put(TTileCoord::Create(0, 0, 1), s.CacheDir, QByteArray(10 * 1024, 'x'));

@@ -66,17 +66,7 @@ std::unique_ptr<TestHttpServer> gServer;
 void warmDiskCache()
 {
     gServer = std::make_unique<TestHttpServer>();
-    gServer->route(QStringLiteral("/"), [](const TestHttpServer::Request &req) {
-        TestHttpServer::Response r;
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$")).match(req.path);
-        if (!m.hasMatch()) {
-            r.status = 404;
-            return r;
-        }
-        r.contentType = "image/png";
-        r.body = MapTestTiles::png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
-        return r;
-    });
+    gServer->route(QStringLiteral("/"), MapTestTiles::tileAnswer);
     ServiceUrls::setBase(ServiceUrls::TileOsm, gServer->baseUrl());
     ServiceUrls::setBase(ServiceUrls::ElevationOpenElevation, QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));
     IniFile ini;

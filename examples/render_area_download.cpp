@@ -41,18 +41,7 @@ int main(int argc, char *argv[])
 
     TestHttpServer server;
     server.setDelayMs(120);
-    server.route(QStringLiteral("/"), [](const TestHttpServer::Request &req) {
-        TestHttpServer::Response r;
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$")).match(req.path);
-        if (!m.hasMatch()) {
-            r.status = 404;
-            r.reason = "Not Found";
-            return r;
-        }
-        r.contentType = "image/png";
-        r.body = MapTestTiles::png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
-        return r;
-    });
+    server.route(QStringLiteral("/"), MapTestTiles::tileAnswer);
 
     TTileCacheManager cache;
     cache.AddLayer(std::make_shared<TDiskTileCache>(scratch.filePath(QStringLiteral("TileCache"))));

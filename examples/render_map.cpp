@@ -67,18 +67,7 @@ int main(int argc, char *argv[])
     // tiles "/z/x/y.png" and the elevation service
     TestHttpServer server;
     // the later route is asked first
-    server.route(QStringLiteral("/"), [](const TestHttpServer::Request &req) {
-        TestHttpServer::Response r;
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$")).match(req.path);
-        if (!m.hasMatch()) {
-            r.status = 404;
-            r.reason = "Not Found";
-            return r;
-        }
-        r.contentType = "image/png";
-        r.body = MapTestTiles::png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
-        return r;
-    });
+    server.route(QStringLiteral("/"), MapTestTiles::tileAnswer);
     server.route(QStringLiteral("/api/"), [](const TestHttpServer::Request &) {
         TestHttpServer::Response r;
         r.contentType = "application/json";

@@ -1,4 +1,5 @@
 #include "uBurstDialog.h"
+#include "WindowSize.h"
 #include "Dialogs.h"
 #include "TouchScroll.h"
 #include <QCloseEvent>
@@ -117,10 +118,7 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
     FBreakSwitchChange(false);
 
     // 440 × 1000 where the screen allows; the scroll box carries the rest
-    QSize size(440, 1000);
-    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    WindowSize::FitToScreen(this, QSize(440, 1000), parent);
 }
 
 TBreakForm *TBreakForm::ShowBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs,

@@ -1,4 +1,5 @@
 #include "ObjectDialog.h"
+#include "WindowSize.h"
 #include "Dialogs.h"
 #include "TouchScroll.h"
 #include <QCloseEvent>
@@ -65,10 +66,7 @@ TObjectDialog::TObjectDialog(QWidget *AOwner, const QString &ACaption, QSize ADe
     if (AOwner)
         AOwner->window()->installEventFilter(this);
 
-    QSize size = ADesignSize;
-    if (const QScreen *s = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    WindowSize::FitToScreen(this, ADesignSize, AOwner);
 }
 
 const QList<TObjectDialog::TColorEntry> &TObjectDialog::ColorEntries()

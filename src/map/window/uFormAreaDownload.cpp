@@ -1,4 +1,5 @@
 #include "uFormAreaDownload.h"
+#include "WindowSize.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
 #include "FormDesign.h"
@@ -177,10 +178,7 @@ TFormAreaDownload::TFormAreaDownload(QWidget *AOwner, TTileCacheManager *ACache,
 
     if (AOwner)
         AOwner->window()->installEventFilter(this);
-    QSize size = kFormDesignSize;
-    if (const QScreen *s = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    WindowSize::FitToScreen(this, kFormDesignSize, AOwner);
 }
 
 TFormAreaDownload::~TFormAreaDownload()

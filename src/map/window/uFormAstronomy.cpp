@@ -1,4 +1,5 @@
 #include "uFormAstronomy.h"
+#include "WindowSize.h"
 #include "Dialogs.h"
 #include "TouchScroll.h"
 #include <QCloseEvent>
@@ -151,10 +152,7 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     if (AOwner)
         AOwner->window()->installEventFilter(this);
 
-    QSize size = kDesignSize;
-    if (const QScreen *s = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size());
-    resize(size);
+    WindowSize::FitToScreen(this, kDesignSize, AOwner);
 }
 
 TFormAstronomy::~TFormAstronomy()

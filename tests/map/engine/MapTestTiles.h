@@ -1,6 +1,7 @@
 #pragma once
 // Tiles for the map tests: each tile a flat colour of its own with its key written across the
 // middle, encoded as PNG like a tile server's answer.
+#include "TestHttpServer.h"
 #include "uGeoMath.h"
 #include "uMapViewport.h"
 
@@ -8,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace MapTestTiles {
@@ -63,6 +65,23 @@ inline QColor expectedPixel(const TMapViewport &v, const TTileCoord &t, const QP
 inline TTileCoord tileAt(const TMapViewport &v, const QPoint &screen)
 {
     return GeoToTile(v.ScreenToGeo(QPointF(screen) + QPointF(0.5, 0.5)), v.Zoom());
+}
+
+
+// A tile server's answer for "/<z>/<x>/<y>.png": the test tile as PNG, 404 for any other path.
+inline TestHttpServer::Response tileAnswer(const TestHttpServer::Request &req)
+{
+    TestHttpServer::Response r;
+    static const QRegularExpression path(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+    const QRegularExpressionMatch m = path.match(req.path);
+    if (!m.hasMatch()) {
+        r.status = 404;
+        r.reason = "Not Found";
+        return r;
+    }
+    r.contentType = "image/png";
+    r.body = png(TTileCoord{m.captured(2).toInt(), m.captured(3).toInt(), m.captured(1).toInt()});
+    return r;
 }
 
 } // namespace MapTestTiles

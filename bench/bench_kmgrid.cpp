@@ -89,9 +89,15 @@ struct GridRig {
     {
         QPainter p(&target);
         const TViewportProjection projection(*viewport);
-        viewport->RenderGround(p);
-        grid.Render(p, projection);
-        viewport->RenderDecorations(p);
+        if (grid.Prepare(projection)) {
+            viewport->RenderGround(p, [this](const TTileCoord &ATile, const QImage &APicture) {
+                return grid.TilePicture(ATile, APicture);
+            });
+            grid.RenderLabels(p);
+            viewport->RenderDecorations(p);
+        } else {
+            viewport->Render(p);
+        }
     }
 };
 

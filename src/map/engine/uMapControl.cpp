@@ -419,6 +419,8 @@ void TMapControl::SetShowKmGrid(bool AValue)
     if (AValue == FShowKmGrid)
         return;
     FShowKmGrid = AValue;
+    if (!AValue)
+        FKmGrid->Invalidate();   // its tile pictures are not needed until it is on again
     Repaint();
 }
 
@@ -504,9 +506,12 @@ void TMapControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const TViewportProjection projection(*FViewport);
-    if (FShowKmGrid) {
-        FViewport->RenderGround(p);
-        FKmGrid->Render(p, projection);
+    if (FShowKmGrid && FKmGrid->Prepare(projection)) {
+        // the grid goes into the tiles' pictures (drawn once per tile), its labels over them
+        FViewport->RenderGround(p, [this](const TTileCoord &ATile, const QImage &APicture) {
+            return FKmGrid->TilePicture(ATile, APicture);
+        });
+        FKmGrid->RenderLabels(p);
         FViewport->RenderDecorations(p);
     } else {
         FViewport->Render(p);

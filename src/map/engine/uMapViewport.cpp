@@ -263,7 +263,22 @@ void TMapViewport::RenderDecorations(QPainter &ACanvas)
     ACanvas.restore();
 }
 
-void TMapViewport::RenderGround(QPainter &ACanvas)
+const QImage &TMapViewport::PlaceholderPicture()
+{
+    static const QImage picture = [] {
+        constexpr int side = int(kTileSize);
+        QImage img(side, side, QImage::Format_RGB32);
+        img.fill(kPlaceholderFill);
+        QPainter p(&img);
+        p.setPen(QPen(kPlaceholderLine, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0, 0, kTileSize, kTileSize));
+        return img;
+    }();
+    return picture;
+}
+
+void TMapViewport::RenderGround(QPainter &ACanvas, const TTilePictureFilter &AFilter)
 {
     const double w = FState.ScreenSize.width(), h = FState.ScreenSize.height();
     ACanvas.save();
@@ -293,18 +308,23 @@ void TMapViewport::RenderGround(QPainter &ACanvas)
         QVarLengthArray<Cell, 128> cells;
         QRect grid;          // all tile cells together (they form one rectangle)
         bool opaque = true;  // every cell hides what lies under it
+        const QRect screen(0, 0, int(std::ceil(w)), int(std::ceil(h)));
         for (int i = 0; i < tiles.size(); ++i) {
             const TVisibleTile &t = tiles[i];
-            const QImage *pic = pictures[size_t(i)].isNull() ? nullptr : &pictures[size_t(i)];
             // Whole pixels: neighbouring tiles lie exactly 256 apart and meet without seams.
             const QRect whole(QPoint(int(std::floor(t.DestRect.x() + 0.5)), int(std::floor(t.DestRect.y() + 0.5))),
                               QSize(int(kTileSize), int(kTileSize)));
+            // A filter puts its own picture in every cell on screen, placeholders included (the
+            // cells around the screen are held for a pan, not drawn).
+            QImage &own = pictures[size_t(i)];
+            if (AFilter && whole.intersects(screen))
+                own = AFilter(t.Tile, own.isNull() ? PlaceholderPicture() : own);
+            const QImage *pic = own.isNull() ? nullptr : &own;
             cells.append({pic, whole});
             grid |= whole;
             if (pic && pic->hasAlphaChannel())
                 opaque = false;
         }
-        const QRect screen(0, 0, int(std::ceil(w)), int(std::ceil(h)));
         if (opaque && !grid.isEmpty()) {
             // pictures and placeholders fill their cells exactly
             for (const QRect &r : QRegion(screen).subtracted(QRegion(grid)))

@@ -46,8 +46,13 @@ public:
     // Painting (the painter covers the whole screen, origin top-left).
     void Render(QPainter &ACanvas);
     // Render in two halves, for layers that go between them (the kilometre grid): the ground
-    // (tiles and shading veil), then the scale bar and the attribution.
-    void RenderGround(QPainter &ACanvas);
+    // (tiles and shading veil), then the scale bar and the attribution. With AFilter the ground
+    // draws, in each tile's place, the picture AFilter hands back for it; it gets the tile's own
+    // picture, or PlaceholderPicture() for a tile not at hand yet.
+    using TTilePictureFilter = std::function<QImage(const TTileCoord &ATile, const QImage &APicture)>;
+    void RenderGround(QPainter &ACanvas, const TTilePictureFilter &AFilter = {});
+    // What a tile not at hand yet looks like: a light cell with a thin frame.
+    static const QImage &PlaceholderPicture();
     void RenderDecorations(QPainter &ACanvas);
     void RenderAttribution(QPainter &ACanvas);
     void RenderScaleBar(QPainter &ACanvas);

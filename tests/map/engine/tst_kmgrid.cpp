@@ -4,12 +4,17 @@
 #include "uCoordTransform.h"
 #include "uGeoMath.h"
 #include "uKmGrid.h"
+#include "uMapViewport.h"
+#include "uTileCache.h"
+#include "uTileDownloader.h"
 #include "uZoneConvert42.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -120,6 +125,75 @@ QImage renderGrid(TKmGridOverlay &grid, const IMapProjection &proj)
     return img;
 }
 
+QImage whiteTile()
+{
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+// A projection moved by a few pixels: where the ground puts the tiles (on whole pixels).
+class ShiftedProjection : public IMapProjection
+{
+public:
+    ShiftedProjection(const IMapProjection &AFrom, const QPointF &AShift) : FFrom(AFrom), FShift(AShift) {}
+    QPointF GeoToScreen(const TGeoPoint &APoint) const override { return FFrom.GeoToScreen(APoint) + FShift; }
+    TGeoPoint ScreenToGeo(const QPointF &AScreen) const override { return FFrom.ScreenToGeo(AScreen - FShift); }
+    int Zoom() const override { return FFrom.Zoom(); }
+    QSizeF ScreenSize() const override { return FFrom.ScreenSize(); }
+
+private:
+    const IMapProjection &FFrom;
+    QPointF FShift;
+};
+
+// The map's own viewport over white tiles held in memory (no network), painted the way the map
+// control paints with the grid on: the grid through the tiles' pictures, then the labels.
+struct TileRig {
+    TTileCacheManager cache;
+    std::unique_ptr<TTileDownloader> downloader;
+    std::unique_ptr<TMapViewport> viewport;
+    QRectF covered;   // where the tiles lie on screen
+    QPointF shift;    // the tiles' whole-pixel places less their exact ones
+
+    TileRig(const TGeoPoint &centre, int zoom)
+    {
+        cache.AddLayer(std::make_shared<TMemoryTileCache>(512, 256));
+        downloader = std::make_unique<TTileDownloader>(&cache, 1);
+        downloader->SetCacheMode(cmCacheOnly);
+        viewport = std::make_unique<TMapViewport>(downloader.get());
+        viewport->SetZoom(zoom);
+        viewport->SetCenter(centre);
+        viewport->Resize(kW, kH);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        whiteTile().save(&buf, "PNG");
+        for (const TVisibleTile &t : viewport->GetVisibleTiles()) {
+            cache.Put(t.Tile, viewport->GetMapSource().CacheDir, png);
+            const QRectF r = t.DestRect;
+            const QPointF whole(std::floor(r.x() + 0.5), std::floor(r.y() + 0.5));
+            shift = whole - r.topLeft();
+            covered |= QRectF(whole, r.size());
+        }
+        viewport->RefreshTiles();
+    }
+    ~TileRig() { viewport.reset(); }
+
+    QImage render(TKmGridOverlay &grid)
+    {
+        QImage img(kW, kH, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        const TViewportProjection projection(*viewport);
+        if (grid.Prepare(projection)) {
+            viewport->RenderGround(p, [&grid](const TTileCoord &t, const QImage &pic) { return grid.TilePicture(t, pic); });
+            grid.RenderLabels(p);
+        }
+        return img;
+    }
+};
+
 } // namespace
 
 class TestKmGrid : public QObject
@@ -177,19 +251,23 @@ private slots:
         QTest::addColumn<int>("zoom");
         QTest::addColumn<int>("stepKm");
         QTest::addColumn<int>("zone");
-        QTest::newRow("Moscow 1 km") << 55.75 << 37.62 << 14 << 1 << 7;
-        QTest::newRow("Moscow 2 km") << 55.75 << 37.62 << 12 << 2 << 7;
-        QTest::newRow("Moscow 5 km") << 55.75 << 37.62 << 11 << 5 << 7;
-        QTest::newRow("Moscow 10 km") << 55.75 << 37.62 << 9 << 10 << 7;
-        QTest::newRow("east edge of zone 7, across 42 E") << 55.0 << 41.97 << 11 << 5 << 7;
-        QTest::newRow("west edge of zone 7, across 36 E") << 53.0 << 36.02 << 12 << 2 << 7;
-        QTest::newRow("zone 8 across 42 E") << 55.0 << 42.03 << 10 << 5 << 8;
-        QTest::newRow("Kamchatka 1 km") << 53.02 << 158.65 << 13 << 1 << 27;
-        QTest::newRow("Kamchatka 5 km") << 53.02 << 158.65 << 10 << 5 << 27;
-        QTest::newRow("Chukotka across 180 from the west") << 65.0 << 179.95 << 10 << 5 << 30;
-        QTest::newRow("Chukotka across 180 from the east") << 65.0 << -179.95 << 11 << 2 << 31;
-        QTest::newRow("Novaya Zemlya 1 km") << 73.5 << 55.0 << 12 << 1 << 10;
-        QTest::newRow("Novaya Zemlya 10 km") << 73.5 << 55.0 << 8 << 10 << 10;
+        QTest::addColumn<bool>("tiles");   // drawn through the map's tiles, as the map control does
+        for (const bool tiles : {false, true}) {
+            const char *way = tiles ? ", tiles" : "";
+            QTest::addRow("Moscow 1 km%s", way) << 55.75 << 37.62 << 14 << 1 << 7 << tiles;
+            QTest::addRow("Moscow 2 km%s", way) << 55.75 << 37.62 << 12 << 2 << 7 << tiles;
+            QTest::addRow("Moscow 5 km%s", way) << 55.75 << 37.62 << 11 << 5 << 7 << tiles;
+            QTest::addRow("Moscow 10 km%s", way) << 55.75 << 37.62 << 9 << 10 << 7 << tiles;
+            QTest::addRow("east edge of zone 7, across 42 E%s", way) << 55.0 << 41.97 << 11 << 5 << 7 << tiles;
+            QTest::addRow("west edge of zone 7, across 36 E%s", way) << 53.0 << 36.02 << 12 << 2 << 7 << tiles;
+            QTest::addRow("zone 8 across 42 E%s", way) << 55.0 << 42.03 << 10 << 5 << 8 << tiles;
+            QTest::addRow("Kamchatka 1 km%s", way) << 53.02 << 158.65 << 13 << 1 << 27 << tiles;
+            QTest::addRow("Kamchatka 5 km%s", way) << 53.02 << 158.65 << 10 << 5 << 27 << tiles;
+            QTest::addRow("Chukotka across 180 from the west%s", way) << 65.0 << 179.95 << 10 << 5 << 30 << tiles;
+            QTest::addRow("Chukotka across 180 from the east%s", way) << 65.0 << -179.95 << 11 << 2 << 31 << tiles;
+            QTest::addRow("Novaya Zemlya 1 km%s", way) << 73.5 << 55.0 << 12 << 1 << 10 << tiles;
+            QTest::addRow("Novaya Zemlya 10 km%s", way) << 73.5 << 55.0 << 8 << 10 << 10 << tiles;
+        }
     }
     void drawnNodesMatchGeodesy()
     {
@@ -198,10 +276,28 @@ private slots:
         QFETCH(int, zoom);
         QFETCH(int, stepKm);
         QFETCH(int, zone);
+        QFETCH(bool, tiles);
         const TGeoPoint centre{lat, lon};
-        const MercatorProjection proj(centre, zoom, QSizeF(kW, kH));
+        const MercatorProjection mercator(centre, zoom, QSizeF(kW, kH));
         TKmGridOverlay grid;
-        const QImage img = renderGrid(grid, proj);
+        QImage img;
+        QRectF inner(kInset, kInset, kW - 2 * kInset, kH - 2 * kInset);
+        std::unique_ptr<TileRig> rig;
+        std::unique_ptr<TViewportProjection> viewProjection;
+        std::unique_ptr<ShiftedProjection> shifted;
+        if (tiles) {
+            rig = std::make_unique<TileRig>(centre, zoom);
+            img = rig->render(grid);
+            // the lines move with the tiles they are drawn in; where there are no tiles (east of
+            // 180°, say) there is no map and no grid
+            viewProjection = std::make_unique<TViewportProjection>(*rig->viewport);
+            shifted = std::make_unique<ShiftedProjection>(*viewProjection, rig->shift);
+            inner &= rig->covered.adjusted(20, 20, -20, -20);
+            QVERIFY(grid.TileRenders() > 0);
+        } else {
+            img = renderGrid(grid, mercator);
+        }
+        const IMapProjection &proj = tiles ? static_cast<const IMapProjection &>(*shifted) : mercator;
         QCOMPARE(grid.Zone(), zone);
         QCOMPARE(grid.StepKm(), stepKm);
 
@@ -210,7 +306,6 @@ private slots:
         const TPlaneCoord c = WGS84ToSK42Plane(lat, lon);
         const int n = int(std::ceil(std::max(kW, kH) / 40.0)) + 2;
         const int ic = int(std::floor(c.X / e.Step)), jc = int(std::floor(c.Y / e.Step));
-        const QRectF inner(kInset, kInset, kW - 2 * kInset, kH - 2 * kInset);
         int checkedNodes = 0, checkedBetween = 0, checkedCells = 0;
         for (int i = ic - n; i <= ic + n; ++i) {
             for (int j = jc - n; j <= jc + n; ++j) {
@@ -396,6 +491,68 @@ private slots:
         grid.Invalidate();
         renderGrid(grid, MercatorProjection(centre, 14, QSizeF(kW, kH)));
         QCOMPARE(grid.NodeComputations(), first + 2);
+    }
+
+    // Through the tiles: each tile's picture with the grid is drawn once and kept while the view
+    // stays or pans; a tile whose own picture changed, or after Invalidate, is drawn again; the
+    // tile's own picture is never drawn into.
+    void tilePicturesDrawnOnce()
+    {
+        TileRig rig({55.75, 37.62}, 12);
+        TKmGridOverlay grid;
+        const QImage first = rig.render(grid);
+        const int drawn = grid.TileRenders();
+        QVERIFY(drawn >= 4);
+        QCOMPARE(rig.render(grid), first);
+        rig.viewport->StartPan(QPointF(300, 200));
+        rig.viewport->UpdatePan(QPointF(291, 207));
+        const QImage panned = rig.render(grid);
+        rig.viewport->EndPan();
+        QCOMPARE(grid.TileRenders(), drawn);
+        QVERIFY(panned != first);
+        // the panned picture is the first one moved by the pan
+        QCOMPARE(panned.copy(60, 60, 400, 250), first.copy(69, 53, 400, 250));
+
+        const TTileCoord tile = rig.viewport->GetVisibleTiles()[5].Tile;
+        const QImage own = whiteTile();
+        const QImage withGrid = grid.TilePicture(tile, own);
+        QCOMPARE(grid.TileRenders(), drawn + 1);
+        QCOMPARE(own, whiteTile());
+        QCOMPARE(withGrid.size(), QSize(256, 256));
+        QCOMPARE(grid.TilePicture(tile, own).cacheKey(), withGrid.cacheKey());
+        // a picture of another size is drawn at the tile's size, a transparent one stays so
+        // between the lines
+        QImage big(512, 512, QImage::Format_ARGB32);
+        big.fill(Qt::transparent);
+        const QImage fromBig = grid.TilePicture(tile, big);
+        QCOMPARE(fromBig.size(), QSize(256, 256));
+        QVERIFY(fromBig.hasAlphaChannel());
+        int clear = 0, marked = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                (qAlpha(fromBig.pixel(x, y)) == 0 ? clear : marked)++;
+        QVERIFY2(clear > 40000 && marked > 500, qPrintable(QStringLiteral("%1 %2").arg(clear).arg(marked)));
+
+        grid.Invalidate();
+        QCOMPARE(grid.KeptTilePictures(), 0);
+        const int again = grid.TileRenders();
+        QCOMPARE(rig.render(grid), panned);   // the view stayed where the pan left it
+        QVERIFY(grid.TileRenders() >= again + drawn - 3);
+
+        // only what a couple of paints draw is kept
+        for (int x = 0; x < 300; ++x)
+            grid.TilePicture(TTileCoord::Create(2400 + x, 1300, 12), own);
+        rig.render(grid);
+        rig.render(grid);
+        QVERIFY2(grid.KeptTilePictures() <= 64, qPrintable(QString::number(grid.KeptTilePictures())));
+        const int before = grid.TileRenders();
+        rig.render(grid);
+        QCOMPARE(grid.TileRenders(), before);
+
+        // no grid in the view: the tile's own picture comes back
+        TKmGridOverlay none;
+        QVERIFY(!none.Prepare(MercatorProjection({55.75, 37.62}, 6, QSizeF(kW, kH))));
+        QCOMPARE(none.TilePicture(tile, own).cacheKey(), own.cacheKey());
     }
 
     // Too wide a view for a kilometre grid, or a view beyond the zones: nothing is drawn.

@@ -1,11 +1,13 @@
 // The SK-42 kilometre grid's cost on a 1920 × 1080 map paint, at the zooms of its 1, 2, 5 and
 // 10 km steps over Moscow, each against the same paint without the grid (the floor), in turn in
 // one loop and timed on the thread's CPU clock so that a busy machine slows both alike:
-//   paint        the same view painted again (the grid's nodes, lines and label pictures kept)
-//   pan step     the view moved by a few pixels before each paint, both sides (the nodes kept,
-//                the lines placed on screen again)
-//   new view     the grid's nodes forgotten before each paint: what the first paint after a zoom
-//                change or a long pan costs (SK42PlaneToWGS84 for every node and point between)
+//   paint        the same view painted again (the tiles' pictures with the grid, the nodes and
+//                the label pictures kept: only the labels are drawn again)
+//   pan step     the view moved by a few pixels before each paint, both sides (the pictures and
+//                nodes kept, the lines and labels placed on screen again)
+//   new view     the grid's nodes and tile pictures forgotten before each paint: what the first
+//                paint after a zoom change costs (SK42PlaneToWGS84 for every node and point
+//                between, the lines of every tile on screen drawn)
 // Run: ./bench_kmgrid   (the summary with the ratios is printed at the end)
 #include "BenchSupport.h"
 #include "MapTestTiles.h"

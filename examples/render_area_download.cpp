@@ -51,10 +51,16 @@ int main(int argc, char *argv[])
     const TGeoBounds area = TGeoBounds::Create(55.7935, 55.7180, 37.6880, 37.5470);
 
     TFormAreaDownload form(nullptr, &cache, source, area, 12, 1024);
+    form.SetAreaPicker([] {});   // as the map window opens it: "Выделить на карте" shown
     form.resize(size);
     form.show();
     settle(300);
     form.grab().save(out + QStringLiteral("/map-area-download-") + suffix + QStringLiteral(".png"));
+    // a rectangle drawn on the map instead
+    form.SetArea(TGeoBounds::Create(55.7700, 55.7360, 37.6500, 37.5900), true);
+    settle(100);
+    form.grab().save(out + QStringLiteral("/map-area-download-drawn-") + suffix + QStringLiteral(".png"));
+    form.SetArea(area, false);
 
     Dialogs::DialogScript quiet;   // the result message is not shown
     form.FZoomTo->setValue(13);

@@ -17,6 +17,7 @@
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 #include "map.h"
+#include "uFormAreaDownload.h"
 #include "uPointsManager.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +107,30 @@ int main(int argc, char *argv[])
         return shot;
     };
 
+    if (name.startsWith(QLatin1String("map-area-pick"))) {
+        // the download window's "Выделить на карте": the bar over the map and a rectangle being drawn
+        writeSettings(docs, 0, zoom, false);
+        Tmaps map;
+        map.resize(size);
+        map.show();
+        settle(2500);
+        map.MapShowContextMenu(map.FMapControl->Center());
+        map.ContextMenu()->ItemClick(cmDownloadArea);
+        auto *form = dynamic_cast<TFormAreaDownload *>(map.OpenDialogs().first());
+        form->FBtnPickArea->click();
+        settle(200);
+        QWidget *control = map.FMapControl;
+        const auto send = [control](QEvent::Type AType, const QPointF &AAt, Qt::MouseButtons AButtons) {
+            QMouseEvent e(AType, AAt, control->mapToGlobal(AAt), Qt::LeftButton, AButtons, Qt::NoModifier);
+            QCoreApplication::sendEvent(control, &e);
+        };
+        send(QEvent::MouseButtonPress, QPointF(size.width() * 0.2, size.height() * 0.3), Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(size.width() * 0.5, size.height() * 0.5), Qt::LeftButton);
+        send(QEvent::MouseMove, QPointF(size.width() * 0.75, size.height() * 0.62), Qt::LeftButton);
+        settle(200);
+        map.grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return 0;
+    }
     render(0, size).save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
     if (size == QSize(410, 650) && argc <= 5) {
         // the status line in each system, one under the other

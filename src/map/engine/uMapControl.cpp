@@ -526,6 +526,28 @@ void TMapControl::paintEvent(QPaintEvent *)
     }
     p.restore();
     FUserLayer->Render(&p, &projection);
+    if (FPickDragging && !FPickRect.isEmpty()) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(QColor(0, 90, 200), 2));
+        p.setBrush(QColor(0, 120, 215, 50));
+        p.drawRect(FPickRect);
+    }
+}
+
+void TMapControl::StartAreaPick(TAreaPickedEvent ADone)
+{
+    FAreaPicked = std::move(ADone);
+    FPickDragging = false;
+    FPickRect = QRectF();
+}
+
+void TMapControl::CancelAreaPick()
+{
+    FAreaPicked = nullptr;
+    FPickDragging = false;
+    FPickRect = QRectF();
+    FIsMouseDown = false;
+    update();
 }
 
 void TMapControl::resizeEvent(QResizeEvent *AEvent)
@@ -547,6 +569,12 @@ void TMapControl::mousePressEvent(QMouseEvent *AEvent)
     FIsMouseDown = true;
     FHasMoved = false;
     FMouseFromTouch = AEvent->source() != Qt::MouseEventNotSynthesized;
+    if (PickingArea()) {
+        FPickDragging = true;
+        FPickStart = FMouseDownPoint;
+        FPickRect = QRectF(FPickStart, FPickStart);
+        return;
+    }
     FViewport->StartPan(FMouseDownPoint);
 }
 
@@ -557,6 +585,11 @@ void TMapControl::mouseMoveEvent(QMouseEvent *AEvent)
         return;
     }
     const QPointF p = AEvent->position();
+    if (FPickDragging) {
+        FPickRect = QRectF(FPickStart, p).normalized().intersected(QRectF(rect()));
+        update();
+        return;
+    }
     if (!FHasMoved && (std::abs(p.x() - FMouseDownPoint.x()) > kMoveThreshold || std::abs(p.y() - FMouseDownPoint.y()) > kMoveThreshold))
         FHasMoved = true;
     if (FHasMoved)
@@ -570,6 +603,19 @@ void TMapControl::mouseReleaseEvent(QMouseEvent *AEvent)
         return;
     }
     const QPointF p = AEvent->position();
+    if (FPickDragging) {
+        FPickDragging = false;
+        FIsMouseDown = false;
+        const QRectF r = QRectF(FPickStart, p).normalized().intersected(QRectF(rect()));
+        FPickRect = QRectF();
+        update();
+        if (r.width() >= kMinPickPx && r.height() >= kMinPickPx) {
+            const TAreaPickedEvent done = std::move(FAreaPicked);
+            FAreaPicked = nullptr;
+            done(FViewport->ScreenToGeo(r.topLeft()), FViewport->ScreenToGeo(r.bottomRight()));
+        }
+        return;
+    }
     FViewport->EndPan();
     FIsMouseDown = false;
     const qint64 now = Now();
@@ -716,7 +762,7 @@ void TMapControl::GesturePan(Qt::GestureState AState, const QPointF &ALocation)
 
 void TMapControl::GestureLongTap(Qt::GestureState AState, const QPointF &ALocation)
 {
-    if (AState != Qt::GestureFinished)
+    if (AState != Qt::GestureFinished || PickingArea())
         return;
     FLongTapPoint = FViewport->ScreenToGeo(ALocation);
     if (OnShowContextMenu)

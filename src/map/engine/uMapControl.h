@@ -59,6 +59,7 @@ using TMapTapEvent = std::function<void(const TGeoPoint &AGeoPoint)>;
 using TZoomChangedEvent = std::function<void(int AZoom)>;
 using TCenterChangedEvent = std::function<void(const TGeoPoint &ACenter)>;
 using TShowContextMenuEvent = std::function<void(const TGeoPoint &APoint)>;
+using TAreaPickedEvent = std::function<void(const TGeoPoint &ANorthWest, const TGeoPoint &ASouthEast)>;
 
 class TMapControl : public QWidget
 {
@@ -119,6 +120,15 @@ public:
     TTileDownloader *Downloader() const { return FDownloader.get(); }
     TTileCacheManager *CacheManager() const { return FCacheManager.get(); }
     TGeoPoint LongTapPoint() const { return FLongTapPoint; }
+
+    // Picking an area: the next drag over the map draws a rectangle instead of moving the map, and
+    // on release ADone gets its corners (north-west, south-east) and the map pans again. A drag
+    // shorter than kMinPickPx either way is taken back; the long-tap menu waits meanwhile.
+    static constexpr double kMinPickPx = 16.0;
+    void StartAreaPick(TAreaPickedEvent ADone);
+    void CancelAreaPick();
+    bool PickingArea() const { return bool(FAreaPicked); }
+    QRectF PickRect() const { return FPickRect; }
 
     TMapTapEvent OnMapTap;
     TZoomChangedEvent OnZoomChanged;
@@ -182,4 +192,8 @@ private:
     TGeoPoint FLongTapPoint;
     QPointF FGesturePanStart;
     std::function<qint64()> FClock;
+    TAreaPickedEvent FAreaPicked;
+    bool FPickDragging = false;
+    QPointF FPickStart;
+    QRectF FPickRect;
 };

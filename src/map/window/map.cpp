@@ -16,6 +16,8 @@
 #include "PostTo.h"
 #include "TextFile.h"
 #include "TouchScroll.h"
+#include <QHBoxLayout>
+#include <QPushButton>
 #include "uCk63.h"
 #include "uCoordTransform.h"
 #include "uExactDatum.h"
@@ -625,7 +627,55 @@ void Tmaps::CreateControls()
     FLblCoord->setAttribute(Qt::WA_TransparentForMouseEvents);
     FLblCoord->setStyleSheet(QStringLiteral("QLabel { color: #000000; background: transparent; font-size: 13px; }"));
     FLblCoord->setText(QStringLiteral("Координаты: -- | Зум: -- | Высота: --"));
+
+    // shown while the area of a download is drawn; fixed colours over the map, as the status line
+    FAreaPickBar = new TStatusBar(this);
+    FAreaPickBar->setObjectName(QStringLiteral("FAreaPickBar"));
+    auto *pickRow = new QHBoxLayout(FAreaPickBar);
+    pickRow->setContentsMargins(8, 4, 8, 4);
+    auto *pickText = new QLabel(QStringLiteral("Проведите пальцем по карте, чтобы выделить район"), FAreaPickBar);
+    pickText->setObjectName(QStringLiteral("FLblAreaPick"));
+    pickText->setWordWrap(true);
+    pickText->setStyleSheet(QStringLiteral("QLabel { color: #000000; background: transparent; font-size: 15px; }"));
+    FBtnAreaPickCancel = new QPushButton(QStringLiteral("Отмена"), FAreaPickBar);
+    FBtnAreaPickCancel->setObjectName(QStringLiteral("FBtnAreaPickCancel"));
+    FBtnAreaPickCancel->setMinimumSize(96, TouchScroll::kMinTargetPx);
+    FBtnAreaPickCancel->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #ffffff; color: #000000; border: 1px solid #505050; border-radius: 6px;"
+        " font-size: 16px; padding: 0 10px; }"
+        "QPushButton:pressed { background-color: #c8c8c8; }"));
+    pickRow->addWidget(pickText, 1);
+    pickRow->addWidget(FBtnAreaPickCancel);
+    connect(FBtnAreaPickCancel, &QPushButton::clicked, this, [this] { EndAreaPick(); });
+    FAreaPickBar->hide();
     LayoutButtons();
+}
+
+void Tmaps::StartAreaPick(TFormAreaDownload *AForm)
+{
+    FAreaPickForm = AForm;
+    FAreaPickBar->show();
+    LayoutButtons();
+    QPointer<Tmaps> self(this);
+    FMapControl->StartAreaPick([self](const TGeoPoint &ANorthWest, const TGeoPoint &ASouthEast) {
+        if (!self)
+            return;
+        if (self->FAreaPickForm)
+            self->FAreaPickForm->SetArea(TAreaDownload::ViewArea(ANorthWest, ASouthEast), true);
+        self->EndAreaPick();
+    });
+}
+
+void Tmaps::EndAreaPick()
+{
+    FMapControl->CancelAreaPick();
+    FAreaPickBar->hide();
+    if (FAreaPickForm) {
+        FAreaPickForm->show();
+        FAreaPickForm->raise();
+        FAreaPickForm->activateWindow();
+    }
+    FAreaPickForm = nullptr;
 }
 
 void Tmaps::LayoutButtons()
@@ -651,6 +701,12 @@ void Tmaps::LayoutButtons()
         FStatusBar->setGeometry(0, 0, w, barHeight);
         FLblCoord->setGeometry(4, 0, w - 8, barHeight);
         FStatusBar->raise();
+        if (FAreaPickBar) {
+            const int pickHeight = std::max(FAreaPickBar->sizeHint().height(),
+                                            FAreaPickBar->layout()->heightForWidth(w));
+            FAreaPickBar->setGeometry(0, barHeight, w, pickHeight);
+            FAreaPickBar->raise();
+        }
         // the grid's labels keep clear of the status line and of the attribution line
         if (FMapControl) {
             FMapControl->KmGrid()->SetLabelMargins(QMarginsF(0, barHeight, 0, 18));
@@ -1437,6 +1493,10 @@ void Tmaps::ContextMenuItemClick(TMapContextMenu *, TContextMenuItem AItem, cons
             if (self && !self->FFormClosing)
                 self->FMapControl->update();   // tiles that were missing are in the cache now
         };
+        form->SetAreaPicker([self, form] {
+            if (self)
+                self->StartAreaPick(form);
+        });
         TrackDialog(form);
         form->show();
         break;

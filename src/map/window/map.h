@@ -26,6 +26,8 @@ class QTimer;
 class QToolButton;
 class TDEMReader;
 class TFormObjectManager;
+class TFormAreaDownload;
+class QPushButton;
 class TGeocoder;
 class TLocationInfoHelper;
 class TMBTilesSource;
@@ -132,6 +134,9 @@ public:
     void BtnObjectsClick();
     // "км": the kilometre grid on or off, kept in "map_settings.ini" at once.
     void BtnKmGridClick();
+    // The download window's "Выделить на карте": the next drag over the map draws its area.
+    void StartAreaPick(TFormAreaDownload *AForm);
+    void EndAreaPick();
     // The one object manager of this window: made on first use, shown again (not a second one)
     // while it is open. It follows the user layer through the layer's callbacks.
     TFormObjectManager *ObjectManager();
@@ -185,6 +190,9 @@ public:
     QToolButton *FBtnKmGrid = nullptr;
     QWidget *FStatusBar = nullptr;
     QLabel *FLblCoord = nullptr;
+    // Over the map while the user draws the area of a download: what to do, and "Отмена".
+    QWidget *FAreaPickBar = nullptr;
+    QPushButton *FBtnAreaPickCancel = nullptr;
     QWidget *FCrosshairCircle = nullptr;
     QString FSettingsFile;
     QString FCoordFormat = QStringLiteral("DD");
@@ -242,6 +250,7 @@ private:
     std::unique_ptr<TMapContextMenu> FContextMenu;
     QList<QPointer<QWidget>> FDialogs;
     QPointer<TFormObjectManager> FObjectManager;
+    QPointer<TFormAreaDownload> FAreaPickForm;   // the download window waiting for a drawn area
     std::function<qint64()> FClock;
     int FElevationRequests = 0;
     // Where the elevation stands: the centre last seen and since when, the centre the shown

@@ -81,14 +81,23 @@ TFormAreaDownload::TFormAreaDownload(QWidget *AOwner, TTileCacheManager *ACache,
     heading(QStringLiteral("Район"));
     FLblArea = text();
     FLblArea->setObjectName(QStringLiteral("FLblArea"));
-    QString area = QStringLiteral("Видимая часть карты:\nсевер %1, юг %2\nзапад %3, восток %4")
-                       .arg(Degrees(AArea.North), Degrees(AArea.South), Degrees(AArea.West), Degrees(AArea.East));
-    if (AArea.West > AArea.East)
-        area += QStringLiteral("\n(через 180-й меридиан)");
-    FLblArea->setText(area);
+    ShowArea(false);
     FLblSource = text();
     FLblSource->setObjectName(QStringLiteral("FLblSource"));
     FLblSource->setText(QStringLiteral("Источник: %1").arg(ASource.Name));
+    FBtnPickArea = new QPushButton(QStringLiteral("▭ Выделить на карте"), content);
+    FBtnPickArea->setObjectName(QStringLiteral("FBtnPickArea"));
+    FBtnPickArea->setFont(PixelFont(FBtnPickArea->font(), kTextFontPx));
+    FBtnPickArea->setMinimumHeight(kEditHeight);
+    FBtnPickArea->setAutoDefault(false);
+    FBtnPickArea->hide();   // shown when the map lets the user draw
+    connect(FBtnPickArea, &QPushButton::clicked, this, [this] {
+        if (!FPickArea || Running())
+            return;
+        hide();
+        FPickArea();
+    });
+    column->addWidget(FBtnPickArea);
     column->addSpacing(kGroupGap);
 
     heading(QStringLiteral("Масштабы"));
@@ -189,6 +198,31 @@ TFormAreaDownload::~TFormAreaDownload()
     }
 }
 
+void TFormAreaDownload::ShowArea(bool ADrawn)
+{
+    QString area = (ADrawn ? QStringLiteral("Выделенный район:") : QStringLiteral("Видимая часть карты:"))
+                   + QStringLiteral("\nсевер %1, юг %2\nзапад %3, восток %4")
+                         .arg(Degrees(FArea.North), Degrees(FArea.South), Degrees(FArea.West), Degrees(FArea.East));
+    if (FArea.West > FArea.East)
+        area += QStringLiteral("\n(через 180-й меридиан)");
+    FLblArea->setText(area);
+}
+
+void TFormAreaDownload::SetArea(const TGeoBounds &AArea, bool ADrawn)
+{
+    if (Running())
+        return;   // the running job's area stays what the window shows
+    FArea = AArea;
+    ShowArea(ADrawn);
+    UpdateEstimate();
+}
+
+void TFormAreaDownload::SetAreaPicker(std::function<void()> APick)
+{
+    FPickArea = std::move(APick);
+    FBtnPickArea->setVisible(bool(FPickArea));
+}
+
 void TFormAreaDownload::UpdateEstimate()
 {
     const QVector<TTileRange> ranges = TAreaDownload::TileRanges(FArea, FZoomFrom->value(), FZoomTo->value());
@@ -222,6 +256,7 @@ void TFormAreaDownload::SetRunning(bool ARunning)
     for (QPushButton *b : FZoomButtons)
         b->setEnabled(!ARunning);
     FBtnStart->setEnabled(!ARunning);
+    FBtnPickArea->setEnabled(!ARunning);
     if (ARunning) {
         FProgress->show();
         FLblProgress->show();

@@ -1,6 +1,6 @@
 #pragma once
 // The window "Скачать район" opened from the map's long-tap menu: the tiles of an area of the map
-// (the visible part of the map) at a range of zooms are downloaded into the tile cache, so that the
+// (the visible part of the map, or a rectangle drawn on it) at a range of zooms are downloaded into the tile cache, so that the
 // map shows the area later without a network (the cache-only mode). Before the start it shows how
 // many tiles that is and about how much disk space they take, and why a source refuses that many;
 // while it runs, a progress bar and "Отмена"; at the end, what was done. Closing it while it runs
@@ -35,6 +35,13 @@ public:
     TAreaDownload *Job() const { return FJob.get(); }
     TGeoBounds Area() const { return FArea; }
 
+    // The area to download, chosen again (ADrawn: a rectangle drawn on the map, else the visible
+    // part of the map); the count and size follow.
+    void SetArea(const TGeoBounds &AArea, bool ADrawn);
+    // Shows "Выделить на карте", which hides the window and calls APick (the map window lets the
+    // user draw the rectangle, then calls SetArea and shows the window again).
+    void SetAreaPicker(std::function<void()> APick);
+
     // "Скачать": refuses with an error message what the source's policy refuses; otherwise starts.
     void StartClick();
     // "Отмена": stops a running download (tiles already stored stay), else closes the window.
@@ -49,6 +56,7 @@ public:
     QScrollArea *FScrollBox = nullptr;
     QLabel *FLblArea = nullptr;
     QLabel *FLblSource = nullptr;
+    QPushButton *FBtnPickArea = nullptr;
     QSpinBox *FZoomFrom = nullptr;
     QSpinBox *FZoomTo = nullptr;
     QList<QPushButton *> FZoomButtons;   // "−" and "+" of "от", then of "до"
@@ -65,6 +73,7 @@ protected:
 
 private:
     void UpdateEstimate();
+    void ShowArea(bool ADrawn);
     void ShowProgress(const TAreaProgress &AProgress);
     void JobFinished(TAreaOutcome AOutcome, const TAreaProgress &AProgress);
     void SetRunning(bool ARunning);
@@ -77,5 +86,6 @@ private:
     qint64 FTileBytes = 0;
     bool FTileBytesFromCache = false;
     std::unique_ptr<TAreaDownload> FJob;
+    std::function<void()> FPickArea;
     bool FClosing = false;
 };

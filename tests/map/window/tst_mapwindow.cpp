@@ -1381,6 +1381,87 @@ private slots:
         QVERIFY(script.shown.isEmpty());
     }
 
+    // "Выделить на карте" in the download window: the window steps aside, a bar says what to do,
+    // a drag over the map draws the area instead of moving the map, and the window comes back
+    // with that area and its count; "Отмена" on the bar brings it back unchanged, and a drag too
+    // short to mean an area is taken back.
+    void downloadAreaDrawnOnTheMap()
+    {
+        Dialogs::DialogScript script;
+        MapRig rig;
+        Tmaps &m = *rig.map;
+        m.resize(410, 650);
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        m.FMapControl->SetCenter({55.75, 37.62});
+        m.FMapControl->SetZoom(12);
+        m.MapShowContextMenu({55.75, 37.62});
+        m.ContextMenu()->ItemClick(cmDownloadArea);
+        QPointer<TFormAreaDownload> form = dynamic_cast<TFormAreaDownload *>(m.OpenDialogs().first());
+        QVERIFY(form);
+        const TGeoBounds visible = form->Area();
+        const qint64 visibleCount = form->TileCount();
+        QVERIFY(form->FBtnPickArea->isVisible());
+        QVERIFY(form->FBtnPickArea->height() >= 44);
+
+        // "Отмена" on the bar: back as it was
+        QTest::mouseClick(form->FBtnPickArea, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+        QVERIFY(m.FAreaPickBar->isVisible());
+        QVERIFY(m.FMapControl->PickingArea());
+        QVERIFY(m.FAreaPickBar->geometry().top() >= m.FStatusBar->geometry().bottom());
+        QVERIFY(m.FBtnAreaPickCancel->height() >= 44);
+        QTest::mouseClick(m.FBtnAreaPickCancel, Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QVERIFY(!m.FAreaPickBar->isVisible());
+        QVERIFY(!m.FMapControl->PickingArea());
+        QCOMPARE(form->TileCount(), visibleCount);
+        QCOMPARE(form->Area().North, visible.North);
+
+        // a drag: the rectangle, not a pan
+        QTest::mouseClick(form->FBtnPickArea, Qt::LeftButton);
+        QWidget *map = m.FMapControl;
+        const TGeoPoint centre = m.FMapControl->Center();
+        const TMapViewport *view = m.FMapControl->Viewport();
+        const TGeoPoint nw = view->ScreenToGeo(QPointF(100, 150)), se = view->ScreenToGeo(QPointF(300, 420));
+        // too short: nothing yet
+        QTest::mousePress(map, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(map, QPoint(208, 206));
+        QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(208, 206));
+        QVERIFY(m.FMapControl->PickingArea());
+        QVERIFY(!form->isVisible());
+        // from the south-east corner up to the north-west one
+        QTest::mousePress(map, Qt::LeftButton, {}, QPoint(300, 420));
+        QTest::mouseMove(map, QPoint(200, 300));
+        QTest::mouseMove(map, QPoint(100, 150));
+        QCOMPARE(m.FMapControl->PickRect(), QRectF(QPointF(100, 150), QPointF(300, 420)));
+        QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(100, 150));
+        QVERIFY(!m.FMapControl->PickingArea());
+        QVERIFY(!m.FAreaPickBar->isVisible());
+        QVERIFY(form->isVisible());
+        QCOMPARE(m.FMapControl->Center().Lat, centre.Lat);
+        QCOMPARE(m.FMapControl->Center().Lon, centre.Lon);
+        KV_COMPARE_NEAR(form->Area().North, nw.Lat, 1e-9);
+        KV_COMPARE_NEAR(form->Area().West, nw.Lon, 1e-9);
+        KV_COMPARE_NEAR(form->Area().South, se.Lat, 1e-9);
+        KV_COMPARE_NEAR(form->Area().East, se.Lon, 1e-9);
+        QVERIFY(form->FLblArea->text().startsWith(QStringLiteral("Выделенный район:")));
+        QCOMPARE(form->TileCount(), TAreaDownload::TileCount(TAreaDownload::TileRanges(
+                                        form->Area(), form->FZoomFrom->value(), form->FZoomTo->value())));
+        QVERIFY(form->TileCount() < visibleCount);
+
+        // the map pans again
+        QTest::mousePress(map, Qt::LeftButton, {}, QPoint(200, 300));
+        QTest::mouseMove(map, QPoint(230, 330));
+        QTest::mouseMove(map, QPoint(260, 360));
+        QTest::mouseRelease(map, Qt::LeftButton, {}, QPoint(260, 360));
+        QVERIFY(m.FMapControl->Center().Lat != centre.Lat);
+
+        QVERIFY(m.close());
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(script.shown.isEmpty());
+    }
+
     // Closing the map closes what it opened, without asking about typed input, and takes no
     // object from a dialog it closed.
     void closingTheMapClosesItsDialogs()

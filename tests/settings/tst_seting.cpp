@@ -1,3 +1,4 @@
+#include "SilentSensor.h"
 #include "TestSupport.h"
 #include "AppPaths.h"
 #include "AppStyles.h"
@@ -35,6 +36,8 @@
 #include <QtTest>
 #include <memory>
 
+using TestSupport::silentSensor;
+
 namespace {
 
 QString docs(const QString &name) { return AppPaths::documentsFile(name); }
@@ -53,16 +56,6 @@ void cleanDocuments()
     }
     TPointsManager::GetInstance().SetFileName(pointsFile());
     TPointsManager::GetInstance().ClearPoints();
-}
-
-// A location source that stays silent.
-QGeoPositionInfoSource *silentSensor()
-{
-    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode);
-    auto *device = new QBuffer(source);
-    device->open(QIODevice::ReadOnly);
-    source->setDevice(device);
-    return source;
 }
 
 // A registered map window whose clock stands still (no elevation is asked for) and which reads

@@ -67,21 +67,52 @@ bool PlaneInZone(double ALat, double ALon, int AZone, double &AX, double &AY)
 // over it the line itself, one pixel wide and antialiased, its middle where the true line is.
 // The halos go in one path: the raster engine fills a wide stroke in one go (it hands large fills
 // to its threads, which costs far more per call than the pixels of a few lines do).
-template <class Lines, class Polyline>
-void StrokeLines(QPainter &ACanvas, const Lines &ALines, Polyline APolyline)
+void StrokeLines(QPainter &ACanvas, const QVector<TKmGridLine> &ALines)
 {
     ACanvas.setBrush(Qt::NoBrush);
     ACanvas.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath halos;
-    for (const auto &line : ALines)
-        halos.addPolygon(APolyline(line));
+    for (const TKmGridLine &line : ALines)
+        halos.addPolygon(line.Screen);
     QPen halo(kHaloColour, 3.0);
     halo.setCapStyle(Qt::FlatCap);
     halo.setJoinStyle(Qt::RoundJoin);
     ACanvas.strokePath(halos, halo);
     ACanvas.setPen(QPen(kLineColour, 0));   // cosmetic: one pixel at any scale
-    for (const auto &line : ALines)
-        ACanvas.drawPolyline(APolyline(line));
+    for (const TKmGridLine &line : ALines)
+        ACanvas.drawPolyline(line.Screen);
+}
+
+// The plane extent in a zone of a rectangle on the map (the view, or a tile): its border sampled,
+// each sample taken to geographic coordinates by AToGeo and carried into the zone (the grid lines
+// bend far too little between samples to matter). False where a sample has no place in the zone.
+struct TPlaneExtent {
+    double MinX = INFINITY, MaxX = -INFINITY, MinY = INFINITY, MaxY = -INFINITY;
+    double MaxAbsLat = 0, MaxAbsEasting = 0;
+};
+template <class ToGeo>
+bool PlaneExtent(const QRectF &ARect, ToGeo AToGeo, int AZone, TPlaneExtent &AExtent)
+{
+    AExtent = TPlaneExtent();
+    constexpr int kSamples = 8;
+    for (int k = 0; k <= kSamples; ++k) {
+        const double t = double(k) / kSamples;
+        const double x = ARect.left() + t * ARect.width(), y = ARect.top() + t * ARect.height();
+        for (const QPointF s : {QPointF(x, ARect.top()), QPointF(x, ARect.bottom()), QPointF(ARect.left(), y),
+                                QPointF(ARect.right(), y)}) {
+            const TGeoPoint g = AToGeo(s);
+            double X = 0, Y = 0;
+            if (!std::isfinite(g.Lat) || !PlaneInZone(std::clamp(g.Lat, -89.0, 89.0), g.Lon, AZone, X, Y))
+                return false;
+            AExtent.MinX = std::min(AExtent.MinX, X);
+            AExtent.MaxX = std::max(AExtent.MaxX, X);
+            AExtent.MinY = std::min(AExtent.MinY, Y);
+            AExtent.MaxY = std::max(AExtent.MaxY, Y);
+            AExtent.MaxAbsLat = std::max(AExtent.MaxAbsLat, std::fabs(g.Lat));
+            AExtent.MaxAbsEasting = std::max(AExtent.MaxAbsEasting, std::fabs(EastingInZone(Y, AZone)));
+        }
+    }
+    return true;
 }
 
 // Lines drawn straight into the pixels of a tile picture of ours (RGB32 or premultiplied ARGB32),
@@ -330,31 +361,15 @@ bool TKmGridOverlay::ComputeView(const IMapProjection &AProjection)
     if (!(x.Zone == zone && x.Zoom == zoom && x.Step == step && x.Size == size
           && std::max(std::fabs(moved.x()), std::fabs(moved.y())) <= kMinSpacingPx / 3)) {
         x = TExtent();
-        // the border, sampled (the grid lines bend far too little between samples to matter)
-        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-        double maxAbsLat = 0, maxAbsEasting = 0;
-        constexpr int kSamples = 8;
-        const double w = size.width(), h = size.height();
-        for (int k = 0; k <= kSamples; ++k) {
-            const double t = double(k) / kSamples;
-            for (const QPointF s : {QPointF(t * w, 0), QPointF(t * w, h), QPointF(0, t * h), QPointF(w, t * h)}) {
-                const TGeoPoint g = AProjection.ScreenToGeo(s);
-                double X = 0, Y = 0;
-                if (!std::isfinite(g.Lat) || !PlaneInZone(std::clamp(g.Lat, -89.0, 89.0), g.Lon, zone, X, Y))
-                    return noGrid();
-                minX = std::min(minX, X);
-                maxX = std::max(maxX, X);
-                minY = std::min(minY, Y);
-                maxY = std::max(maxY, Y);
-                maxAbsLat = std::max(maxAbsLat, std::fabs(g.Lat));
-                maxAbsEasting = std::max(maxAbsEasting, std::fabs(EastingInZone(Y, zone)));
-            }
-        }
-        const int i0 = int(std::floor(minX / step)) - 1, i1 = int(std::ceil(maxX / step)) + 1;
-        const int j0 = int(std::floor(minY / step)) - 1, j1 = int(std::ceil(maxY / step)) + 1;
+        TPlaneExtent e;
+        if (!PlaneExtent(QRectF(QPointF(0, 0), size), [&](const QPointF &s) { return AProjection.ScreenToGeo(s); }, zone, e))
+            return noGrid();
+        const int i0 = int(std::floor(e.MinX / step)) - 1, i1 = int(std::ceil(e.MaxX / step)) + 1;
+        const int j0 = int(std::floor(e.MinY / step)) - 1, j1 = int(std::ceil(e.MaxY / step)) + 1;
         if (qint64(i1 - i0 + 1) * qint64(j1 - j0 + 1) > kMaxNodes)
             return noGrid();
-        x = TExtent{zone, zoom, step, size, cornerNow, i0, i1, j0, j1, SubdivisionsFor(step, zoom, maxAbsLat, maxAbsEasting)};
+        x = TExtent{zone, zoom, step, size, cornerNow, i0, i1, j0, j1,
+                    SubdivisionsFor(step, zoom, e.MaxAbsLat, e.MaxAbsEasting)};
     }
     const int i0 = x.I0, i1 = x.I1, j0 = x.J0, j1 = x.J1, sub = x.Sub;
 
@@ -539,7 +554,7 @@ void TKmGridOverlay::Render(QPainter &ACanvas, const IMapProjection &AProjection
         return;
     ACanvas.save();
     ACanvas.setOpacity(1.0);
-    StrokeLines(ACanvas, FLines, [](const TKmGridLine &l) -> const QPolygonF & { return l.Screen; });
+    StrokeLines(ACanvas, FLines);
     ACanvas.restore();
     RenderLabels(ACanvas);
 }
@@ -619,38 +634,21 @@ void TKmGridOverlay::DrawTileGrid(QImage &AImage, const TTileCoord &ATile) const
     const double step = FStepKm * 1000.0;
     // lines up to this far outside the tile (in tiles) still reach into it with their halo
     constexpr double kReach = 3.0 / 256.0;
-    const double tx0 = ATile.X - kReach, tx1 = ATile.X + 1 + kReach;
-    const double ty0 = ATile.Y - kReach, ty1 = ATile.Y + 1 + kReach;
+    const QRectF tile(ATile.X - kReach, ATile.Y - kReach, 1 + 2 * kReach, 1 + 2 * kReach);
     const double centreLon = TilePosToGeo(ATile.X + 0.5, ATile.Y + 0.5, z).Lon;
 
-    // the tile's plane extent in the zone, from its border (as for the view)
-    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    double maxAbsLat = 0, maxAbsEasting = 0;
-    constexpr int kSamples = 8;
-    for (int k = 0; k <= kSamples; ++k) {
-        const double t = double(k) / kSamples;
-        const double tx = tx0 + t * (tx1 - tx0), ty = ty0 + t * (ty1 - ty0);
-        for (const QPointF s : {QPointF(tx, ty0), QPointF(tx, ty1), QPointF(tx0, ty), QPointF(tx1, ty)}) {
-            const TGeoPoint g = TilePosToGeo(s.x(), s.y(), z);
-            double X = 0, Y = 0;
-            if (!std::isfinite(g.Lat) || !PlaneInZone(std::clamp(g.Lat, -89.0, 89.0), g.Lon, zone, X, Y))
-                return;
-            minX = std::min(minX, X);
-            maxX = std::max(maxX, X);
-            minY = std::min(minY, Y);
-            maxY = std::max(maxY, Y);
-            maxAbsLat = std::max(maxAbsLat, std::fabs(g.Lat));
-            maxAbsEasting = std::max(maxAbsEasting, std::fabs(EastingInZone(Y, zone)));
-        }
-    }
-    const int i0 = int(std::floor(minX / step)), i1 = int(std::ceil(maxX / step));
-    const int j0 = int(std::floor(minY / step)), j1 = int(std::ceil(maxY / step));
+    // the tile's plane extent in the zone (as for the view)
+    TPlaneExtent e;
+    if (!PlaneExtent(tile, [z](const QPointF &s) { return TilePosToGeo(s.x(), s.y(), z); }, zone, e))
+        return;
+    const int i0 = int(std::floor(e.MinX / step)), i1 = int(std::ceil(e.MaxX / step));
+    const int j0 = int(std::floor(e.MinY / step)), j1 = int(std::ceil(e.MaxY / step));
     if (qint64(i1 - i0 + 1) * qint64(j1 - j0 + 1) > kMaxNodes)
         return;
     // The points between nodes as finely as anywhere in the zone's width at this latitude, so that
     // tiles side by side draw a line through the same points and meet without a seam.
     constexpr double kHalfZoneWidth = 340000.0;
-    const int sub = SubdivisionsFor(step, z, maxAbsLat, std::max(maxAbsEasting, kHalfZoneWidth));
+    const int sub = SubdivisionsFor(step, z, e.MaxAbsLat, std::max(e.MaxAbsEasting, kHalfZoneWidth));
 
     auto place = [&](double X, double Y) {
         const TGeoCoord g = SK42PlaneToWGS84(X, Y, zone);

@@ -1,3 +1,4 @@
+#include "SilentSensor.h"
 #include "TestSupport.h"
 #include "AppPaths.h"
 #include "Dialogs.h"
@@ -12,17 +13,9 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
+using TestSupport::silentSensor;
 
-// A location source that stays silent: no window of these tests talks to the system's own.
-QGeoPositionInfoSource *silentSensor()
-{
-    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode);
-    auto *device = new QBuffer(source);
-    device->open(QIODevice::ReadOnly);
-    source->setDevice(device);
-    return source;
-}
+namespace {
 
 void cleanDocuments()
 {

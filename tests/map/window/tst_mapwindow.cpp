@@ -1,3 +1,4 @@
+#include "SilentSensor.h"
 #include "TestSupport.h"
 #include "AppPaths.h"
 #include "Dialogs.h"
@@ -40,6 +41,8 @@
 #include <QtTest>
 #include <memory>
 
+using TestSupport::silentSensor;
+
 namespace {
 
 QString docs(const QString &name) { return AppPaths::documentsFile(name); }
@@ -60,16 +63,6 @@ void cleanDocuments()
     TPointsManager::GetInstance().SetFileName(pointsFile());
     TPointsManager::GetInstance().ClearPoints();
     QFile::remove(pointsFile());
-}
-
-// A location source that stays silent: no window of these tests talks to the system's own.
-QGeoPositionInfoSource *silentSensor()
-{
-    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode);
-    auto *device = new QBuffer(source);
-    device->open(QIODevice::ReadOnly);
-    source->setDevice(device);
-    return source;
 }
 
 // A map window with a clock that stands still unless the test moves it, so the centre never

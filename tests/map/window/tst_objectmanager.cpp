@@ -1,3 +1,4 @@
+#include "SilentSensor.h"
 #include "TestSupport.h"
 #include "AppPaths.h"
 #include "AppStyles.h"
@@ -27,18 +28,11 @@
 #include <memory>
 #include <thread>
 
+using TestSupport::silentSensor;
+
 namespace {
 
 QString objectsFile() { return AppPaths::documentsFile(QStringLiteral("Kelvora/user_objects.json")); }
-
-QGeoPositionInfoSource *silentSensor()
-{
-    auto *source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::RealTimeMode);
-    auto *device = new QBuffer(source);
-    device->open(QIODevice::ReadOnly);
-    source->setDevice(device);
-    return source;
-}
 
 void cleanDocuments()
 {

@@ -106,32 +106,34 @@ ProjPipeline &helmert()
     return p;
 }
 
-void projForward(benchmark::State &state, PJ *pj)
+// Every point through AConvert once per iteration, adding up what it returns so that the work
+// is not optimised away; the points per second are the figure.
+template <class Point, class Convert>
+void eachPoint(benchmark::State &state, const std::vector<Point> &APoints, Convert AConvert)
 {
-    const auto &pts = geoPoints();
     for (auto _ : state) {
         double sum = 0;
-        for (const Geo &g : pts) {
-            const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(g.lon, g.lat, 0, 0));
-            sum += c.enu.e + c.enu.n;
-        }
+        for (const Point &p : APoints)
+            sum += AConvert(p);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * int64_t(APoints.size()));
+}
+
+void projForward(benchmark::State &state, PJ *pj)
+{
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(g.lon, g.lat, 0, 0));
+        return c.enu.e + c.enu.n;
+    });
 }
 
 void projInverse(benchmark::State &state, PJ *pj)
 {
-    const auto &pts = planePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts) {
-            const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
-            sum += c.lp.lam + c.lp.phi;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, planePoints(), [&](const Plane &p) {
+        const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+        return c.lp.lam + c.lp.phi;
+    });
 }
 
 // How far the two sides land apart over the first 10 000 points: metres forward, degrees inverse.
@@ -153,16 +155,10 @@ void printAgreement(const char *floor, PJ *pj)
 
 void BM_Ours_WGS84ToSK42(benchmark::State &state)
 {
-    const auto &pts = geoPoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Geo &g : pts) {
-            const TPlaneCoord p = WGS84ToSK42Plane(g.lat, g.lon);
-            sum += p.X + p.Y;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const TPlaneCoord p = WGS84ToSK42Plane(g.lat, g.lon);
+        return p.X + p.Y;
+    });
 }
 
 void BM_ProjMolodensky_WGS84ToSK42(benchmark::State &state) { projForward(state, molodensky().pj); }
@@ -170,16 +166,10 @@ void BM_Proj_WGS84ToSK42(benchmark::State &state) { projForward(state, helmert()
 
 void BM_Ours_SK42ToWGS84(benchmark::State &state)
 {
-    const auto &pts = planePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts) {
-            const TGeoCoord g = SK42PlaneToWGS84(p.X, p.Y, 5);
-            sum += g.Lat + g.Lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, planePoints(), [&](const Plane &p) {
+        const TGeoCoord g = SK42PlaneToWGS84(p.X, p.Y, 5);
+        return g.Lat + g.Lon;
+    });
 }
 
 void BM_ProjMolodensky_SK42ToWGS84(benchmark::State &state) { projInverse(state, molodensky().pj); }
@@ -242,75 +232,45 @@ const std::vector<Plane> &exactPlanePoints()
 
 void BM_Exact_GeoWGS84ToSK42(benchmark::State &state)
 {
-    const auto &pts = geoPoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Geo &g : pts) {
-            const TGeoCoord k = ExactDatum::WGS84ToSK42(g.lat, g.lon, 0);
-            sum += k.Lat + k.Lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const TGeoCoord k = ExactDatum::WGS84ToSK42(g.lat, g.lon, 0);
+        return k.Lat + k.Lon;
+    });
 }
 
 void BM_Exact_GeoSK42ToWGS84(benchmark::State &state)
 {
-    const auto &pts = geoPoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Geo &g : pts) {
-            const TGeoCoord w = ExactDatum::SK42ToWGS84(g.lat, g.lon, 0);
-            sum += w.Lat + w.Lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const TGeoCoord w = ExactDatum::SK42ToWGS84(g.lat, g.lon, 0);
+        return w.Lat + w.Lon;
+    });
 }
 
 void proj5044Geographic(benchmark::State &state, PJ_DIRECTION dir)
 {
     PJ *pj = proj5044Geo().pj;
-    const auto &pts = geoPoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Geo &g : pts) {
-            const PJ_COORD c = proj_trans(pj, dir, proj_coord(g.lon, g.lat, 0, 0));
-            sum += c.lp.lam + c.lp.phi;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const PJ_COORD c = proj_trans(pj, dir, proj_coord(g.lon, g.lat, 0, 0));
+        return c.lp.lam + c.lp.phi;
+    });
 }
 void BM_Proj5044_GeoWGS84ToSK42(benchmark::State &state) { proj5044Geographic(state, PJ_INV); }
 void BM_Proj5044_GeoSK42ToWGS84(benchmark::State &state) { proj5044Geographic(state, PJ_FWD); }
 
 void BM_Exact_PlaneFromWGS84(benchmark::State &state)
 {
-    const auto &pts = geoPoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Geo &g : pts) {
-            const TPlaneCoord p = ExactDatum::WGS84ToSK42Plane(g.lat, g.lon);
-            sum += p.X + p.Y;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, geoPoints(), [&](const Geo &g) {
+        const TPlaneCoord p = ExactDatum::WGS84ToSK42Plane(g.lat, g.lon);
+        return p.X + p.Y;
+    });
 }
 
 void BM_Exact_PlaneToWGS84(benchmark::State &state)
 {
-    const auto &pts = exactPlanePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts) {
-            const TGeoCoord g = ExactDatum::SK42PlaneToWGS84(p.X, p.Y, 5);
-            sum += g.Lat + g.Lon;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, exactPlanePoints(), [&](const Plane &p) {
+        const TGeoCoord g = ExactDatum::SK42PlaneToWGS84(p.X, p.Y, 5);
+        return g.Lat + g.Lon;
+    });
 }
 
 void BM_Proj5044_PlaneFromWGS84(benchmark::State &state) { projForward(state, proj5044Plane().pj); }
@@ -318,16 +278,10 @@ void BM_Proj5044_PlaneFromWGS84(benchmark::State &state) { projForward(state, pr
 void BM_Proj5044_PlaneToWGS84(benchmark::State &state)
 {
     PJ *pj = proj5044Plane().pj;
-    const auto &pts = exactPlanePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts) {
-            const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
-            sum += c.lp.lam + c.lp.phi;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, exactPlanePoints(), [&](const Plane &p) {
+        const PJ_COORD c = proj_trans(pj, PJ_INV, proj_coord(p.Y, p.X, 0, 0));
+        return c.lp.lam + c.lp.phi;
+    });
 }
 
 // How far the exact option lands from PROJ's EPSG:5044 over the first 10 000 points, metres.
@@ -352,26 +306,12 @@ void printExactAgreement()
 
 void BM_Ours_Footpoint(benchmark::State &state)
 {
-    const auto &pts = planePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts)
-            sum += FootpointLatitudeGK(p.X);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, planePoints(), [](const Plane &p) { return FootpointLatitudeGK(p.X); });
 }
 
 void BM_Floor_FootpointBisection(benchmark::State &state)
 {
-    const auto &pts = planePoints();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Plane &p : pts)
-            sum += FootpointLatitudeGKBisection(p.X);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    eachPoint(state, planePoints(), [](const Plane &p) { return FootpointLatitudeGKBisection(p.X); });
 }
 
 BENCHMARK(BM_ProjMolodensky_WGS84ToSK42)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -10,6 +10,7 @@
 //                between, the lines of every tile on screen drawn)
 // Run: ./bench_kmgrid   (the summary with the ratios is printed at the end)
 #include "BenchSupport.h"
+#include "MapBenchSupport.h"
 #include "MapTestTiles.h"
 #include "uKmGrid.h"
 #include "uMapViewport.h"
@@ -21,38 +22,13 @@
 #include <ctime>
 #include <memory>
 
+using MapBench::interleaved;
+using MapBench::mapLikeTile;
+
 namespace {
 
 const TGeoPoint kCentre{55.7558, 37.6173};
 constexpr int kZooms[] = {14, 12, 11, 9};   // 1, 2, 5 and 10 km
-
-double threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
-
-// Tiles with a ground colour, roads and blocks, so that drawing them costs what real tiles cost.
-QByteArray mapLikeTile(const TTileCoord &t)
-{
-    QImage img = MapTestTiles::image(t);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    quint32 seed = quint32(t.X * 73856093) ^ quint32(t.Y * 19349663);
-    auto rnd = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(n));
-    };
-    for (int i = 0; i < 14; ++i) {
-        p.setPen(QPen(QColor(250, 250, 250), 3 + rnd(6)));
-        p.drawLine(rnd(256), rnd(256), rnd(256), rnd(256));
-    }
-    for (int i = 0; i < 30; ++i)
-        p.fillRect(rnd(240), rnd(240), 6 + rnd(20), 6 + rnd(20), QColor(200 + rnd(40), 190 + rnd(40), 180 + rnd(40)));
-    p.end();
-    return MapTestTiles::encode(img);
-}
 
 struct GridRig {
     TTileCacheManager cache;
@@ -110,26 +86,6 @@ GridRig &rig(int AZoom)
     if (!r)
         r = std::make_unique<GridRig>(AZoom);
     return *r;
-}
-
-template <class Ours, class Floor>
-void interleaved(benchmark::State &state, Ours ours, Floor floor)
-{
-    double oursNs = 0, floorNs = 0;
-    int i = 0;
-    for (auto _ : state) {
-        ++i;
-        const double t0 = threadCpuNs();
-        ours(i);
-        const double t1 = threadCpuNs();
-        floor(i);
-        const double t2 = threadCpuNs();
-        oursNs += t1 - t0;
-        floorNs += t2 - t1;
-    }
-    state.counters["ours_us"] = oursNs / state.iterations() / 1e3;
-    state.counters["floor_us"] = floorNs / state.iterations() / 1e3;
-    state.counters["ratio"] = oursNs / floorNs;
 }
 
 void BM_Pair_Paint(benchmark::State &state)

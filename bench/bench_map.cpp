@@ -25,6 +25,7 @@
 //                whole, as before it was cut to the view, at a few zooms
 // Run: ./bench_map   (the summary with the ratios is printed at the end)
 #include "BenchSupport.h"
+#include "MapBenchSupport.h"
 #include "MapTestTiles.h"
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
@@ -52,39 +53,15 @@
 #include <memory>
 #include <thread>
 
+using MapBench::interleaved;
+using MapBench::mapLikeTile;
+using MapBench::threadCpuNs;
+
 namespace {
 
 const TGeoPoint kCentre = TGeoPoint::Create(55.7558, 37.6173);
 
-double threadCpuNs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e9 + ts.tv_nsec;
-}
 constexpr int kZoom = 13;
-
-// Tiles that look a little like a map: a coloured ground, roads, blocks and a name, so that the
-// PNG sizes and decoding costs are in the range of real tiles.
-QByteArray mapLikeTile(const TTileCoord &t)
-{
-    QImage img = MapTestTiles::image(t);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    quint32 seed = quint32(t.X * 73856093) ^ quint32(t.Y * 19349663);
-    auto rnd = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(n));
-    };
-    for (int i = 0; i < 14; ++i) {
-        p.setPen(QPen(QColor(250, 250, 250), 3 + rnd(6)));
-        p.drawLine(rnd(256), rnd(256), rnd(256), rnd(256));
-    }
-    for (int i = 0; i < 30; ++i)
-        p.fillRect(rnd(240), rnd(240), 6 + rnd(20), 6 + rnd(20), QColor(200 + rnd(40), 190 + rnd(40), 180 + rnd(40)));
-    p.end();
-    return MapTestTiles::encode(img);
-}
 
 // A 1920 × 1080 view over a memory tile cache the benchmark fills (cache-only: nothing goes to
 // the network).
@@ -679,26 +656,6 @@ void BM_PanNet_281Tiles_1920x1080(benchmark::State &state)
 
 // Ours and the floor, step by step in turn, each timed on this thread's CPU clock: a busy
 // machine slows both alike, so the ratio of the sums holds where separate runs drift apart.
-
-template <class Ours, class Floor>
-void interleaved(benchmark::State &state, Ours ours, Floor floor)
-{
-    double oursNs = 0, floorNs = 0;
-    int i = 0;
-    for (auto _ : state) {
-        ++i;
-        double t0 = threadCpuNs();
-        ours(i);
-        double t1 = threadCpuNs();
-        floor(i);
-        double t2 = threadCpuNs();
-        oursNs += t1 - t0;
-        floorNs += t2 - t1;
-    }
-    state.counters["ours_us"] = oursNs / state.iterations() / 1e3;
-    state.counters["floor_us"] = floorNs / state.iterations() / 1e3;
-    state.counters["ratio"] = oursNs / floorNs;
-}
 
 void BM_Pair_Paint_1920x1080(benchmark::State &state)
 {

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -57,6 +60,7 @@ private slots:
     void cancelStopsAndSaysWhatIsKept();
     void stoppedWhenServerIsGone();
     void closingWhileRunningAsksFirst();
+    void fitsAFingerAndSwipes();
 };
 
 void TestAreaDialog::countAndSizeShownBeforeStart()
@@ -255,6 +259,41 @@ void TestAreaDialog::closingWhileRunningAsksFirst()
     const int sent = srv.requestCount();
     QTest::qWait(400);
     QCOMPARE(srv.requestCount(), sent);
+}
+
+// For a finger: every button at least 44 px, no text under 11 px, "Выделить на карте" only where
+// the map can take the drawing, and the window scrolls by a swipe when it is short.
+void TestAreaDialog::fitsAFingerAndSwipes()
+{
+    CacheRig rig;
+    auto form = makeForm(rig, MapSourceTable().value(mstOSMStandard));
+    form->resize(360, 300);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!form->FBtnPickArea->isVisible());
+    int picks = 0;
+    form->SetAreaPicker([&picks] { ++picks; });
+    QVERIFY(form->FBtnPickArea->isVisible());
+    for (const QPushButton *b : form->findChildren<QPushButton *>())
+        if (b->isVisible())
+            QVERIFY2(b->height() >= 44 && b->width() >= 44, qPrintable(b->text()));
+    for (const QWidget *w : form->findChildren<QWidget *>())
+        if (w->isVisible())
+            QVERIFY2(w->font().pixelSize() >= 11 || w->font().pointSizeF() >= 8.25, qPrintable(w->objectName()));
+
+    QScrollBar *bar = form->FScrollBox->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 150);
+    QWidget *vp = form->FScrollBox->viewport();
+    const QPoint from(vp->width() / 2, vp->height() - 20);
+    TestSupport::swipe(vp, from, from - QPoint(0, 200));
+    QTRY_VERIFY2(bar->value() >= 60, qPrintable(QString::number(bar->value())));
+
+    // the window steps aside for the drawing (once the swipe has come to rest)
+    QTRY_COMPARE(QScroller::scroller(vp)->state(), QScroller::Inactive);
+    form->FScrollBox->ensureWidgetVisible(form->FBtnPickArea);
+    QTest::mouseClick(form->FBtnPickArea, Qt::LeftButton);
+    QCOMPARE(picks, 1);
+    QVERIFY(!form->isVisible());
 }
 
 KV_TEST_MAIN(TestAreaDialog)

@@ -1,2 +1,2 @@
 # sun and moon positions (local series, no network) beside plain low-precision series
-target_link_libraries(${_n} PRIVATE kv_map_window Qt6::Core)
+target_link_libraries(${_n} PRIVATE kv_services Qt6::Core)

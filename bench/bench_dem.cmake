@@ -1,2 +1,2 @@
 # elevation lookups over SRTM tiles beside bilinear reads of a plain grid
-target_link_libraries(${_n} PRIVATE kv_map_engine Qt6::Core)
+target_link_libraries(${_n} PRIVATE kv_services Qt6::Core)

@@ -2,9 +2,11 @@
 #include "AppError.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
+#include "Numbers.h"
 #include "TouchScroll.h"
 #include "uBurstCalc.h"
 #include "uBurstDialog.h"
+#include "MilGeometry.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
 #include "map.h"
@@ -21,7 +23,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -173,21 +174,13 @@ namespace {
 
 const QString kNotChosenLabel = QStringLiteral("Не выбрано");
 
-template <class W>
-W *Tall(W *w)
-{
-    w->setMinimumHeight(TouchScroll::kMinTargetPx);
-    return w;
-}
+using TouchScroll::Tall;
 
 // A number typed in a field of this window: "1250,5" and "1250.5" alike, digits grouped by blanks
 // ("6 065 000") taken whole; anything else that is not a number counts as 0.
 double ReadField(const QString &text)
 {
-    static const QRegularExpression grouped(QStringLiteral("(?<=\\d)[ \\x{00A0}\\x{202F}](?=\\d{3}(?:\\D|$))"));
-    QString t = text.trimmed();
-    t.remove(grouped);
-    return ReadBurstField(t);
+    return ReadBurstField(Numbers::joinDigitGroups(text).value_or(text));
 }
 
 QString PointText(const TPointRecord &p)
@@ -313,7 +306,6 @@ TPolarForm::TPolarForm(Talgoritms *owner)
     CentreOnScreen(this, QSize(350, 340));
 }
 
-
 void TPolarForm::CalculateClick()
 {
     if (FPolarCombo->currentIndex() < 0) {
@@ -388,9 +380,7 @@ void TQuickInfoForm::SolveClick()
         const double dx = target.X - from.X;
         const double dy = target.Y - from.Y;
         const double dist = std::sqrt(dx * dx + dy * dy);
-        double angle = std::atan2(dy, dx) * 3000.0 / std::numbers::pi;
-        if (angle < 0)
-            angle += 6000.0;
+        const double angle = DirAngleMils(dx, dy);
         FQuickInfoMemo->appendPlainText(format.arg(QString::number(dist, 'f', 0), QString::number(angle, 'f', 1)));
     };
     line(FQuickInfoKNP, QStringLiteral("КНП -> Цель: дальность = %1 м, угол = %2 дел."), QStringLiteral("КНП не выбран."));
@@ -420,16 +410,10 @@ Talgoritms::~Talgoritms()
 
 void Talgoritms::CreateControls()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = TouchScroll::ScrollBox(this);
-    outer->addWidget(FScrollBox);
-
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(10, 10, 10, 10);
-    col->setSpacing(8);
-    FScrollBox->setWidget(content);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, 10, 8);
+    FScrollBox = form.Box;
+    QWidget *content = form.Content;
+    QVBoxLayout *col = form.Column;
 
     lblWarning = new QLabel(QStringLiteral("Внимание: для точных расчётов рекомендуется использовать полные координаты (метры)."), content);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
@@ -997,15 +981,12 @@ TPolygonDialog::TPolygonDialog(QWidget *AOwner)
     : TFieldDialog(AOwner, QStringLiteral("FPolygonDialog"), QStringLiteral("Создание полигона (4 точки)"))
 {
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = TouchScroll::ScrollBox(this);
-    outer->addWidget(FScrollBox);
-    auto *content = new QWidget;
+    const TouchScroll::TScrollForm scroll = TouchScroll::ScrollForm(this);
+    FScrollBox = scroll.Box;
+    QWidget *content = scroll.Content;
     auto *form = new QFormLayout(content);
     form->setContentsMargins(10, 10, 10, 10);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    FScrollBox->setWidget(content);
 
     FEdtName = Tall(new QLineEdit(content));
     form->addRow(QStringLiteral("Название полигона:"), FEdtName);
@@ -1018,8 +999,8 @@ TPolygonDialog::TPolygonDialog(QWidget *AOwner)
         row->addWidget(FEdtY[k], 1);
         form->addRow(QStringLiteral("Точка %1 X:").arg(k + 1), row);
     }
-    outer->addLayout(ButtonLine(this, {&FBtnOK, &FBtnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
-    outer->itemAt(outer->count() - 1)->layout()->setContentsMargins(10, 5, 10, 10);
+    scroll.Outer->addLayout(ButtonLine(this, {&FBtnOK, &FBtnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
+    scroll.Outer->itemAt(scroll.Outer->count() - 1)->layout()->setContentsMargins(10, 5, 10, 10);
     connect(FBtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
     connect(FBtnCancel, &QPushButton::clicked, this, &TPolygonDialog::CloseDiscarding);
     CentreOnScreen(this, QSize(480, 520));
@@ -1059,7 +1040,6 @@ void TPolygonDialog::BtnOKClick()
     }
     CloseDiscarding();
 }
-
 
 TUserPolygon *Talgoritms::PolygonOnMap(const TPolygonEntry &AEntry) const
 {

@@ -1,5 +1,5 @@
 #include "uBurstCalc.h"
-#include "ArtilleryCalculations.h"
+#include "MilGeometry.h"
 #include "Numbers.h"
 #include <cmath>
 
@@ -167,5 +167,5 @@ QStringList BurstMemoLines(const TBurstResult &r)
 
 double ReadBurstField(const QString &text)
 {
-    return ReadNum(text, 0.0);
+    return Numbers::readNum(text, 0.0);
 }

@@ -19,30 +19,19 @@ namespace {
 const QString kNotChosen = QStringLiteral("(не выбран)");
 constexpr int kNoPoint = -1;   // item data of "(не выбран)"
 
-template <class W>
-W *Tall(W *w)
-{
-    w->setMinimumHeight(TouchScroll::kMinTargetPx);
-    return w;
 }
 
-}
+using TouchScroll::Tall;
 
 TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const QList<std::int32_t> &opIDs,
                        const QList<std::int32_t> &targetIDs, TLookup lookup)
     : TFieldDialog(parent, QStringLiteral("FBreakForm"), QStringLiteral("Расчёт разрыва")), FLookup(std::move(lookup))
 {
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = TouchScroll::ScrollBox(this);
-    outer->addWidget(FScrollBox);
-
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(10, 10, 10, 10);
-    col->setSpacing(4);
-    FScrollBox->setWidget(content);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, 10, 4);
+    FScrollBox = form.Box;
+    QWidget *content = form.Content;
+    QVBoxLayout *col = form.Column;
 
     auto caption = [&](const QString &text) {
         auto *l = new QLabel(text, content);
@@ -110,7 +99,7 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
     btnCancel = Tall(new QPushButton(QStringLiteral("Отмена"), this));
     buttons->addWidget(btnSolve);
     buttons->addWidget(btnCancel);
-    outer->addLayout(buttons);
+    form.Outer->addLayout(buttons);
 
     connect(FBreakSwitch, &QPushButton::toggled, this, [this](bool on) { FBreakSwitchChange(on); });
     connect(btnSolve, &QPushButton::clicked, this, [this] { btnSolveClick(); });

@@ -3,8 +3,8 @@
 #include "AtomicFile.h"
 #include "IniFile.h"
 #include "JsonFile.h"
+#include "PointJson.h"
 #include "TextFile.h"
-#include "uZoneConvert42.h"
 #include <QFileInfo>
 #include <QSet>
 #include <cmath>
@@ -71,92 +71,6 @@ QString damagedText(const QString &reason) { return QStringLiteral("Файл д�
 
 QString q(const char *name) { return QStringLiteral("«") + QString::fromUtf8(name) + QStringLiteral("»"); }
 
-bool readInt32(const OJson &v, std::int32_t &out)
-{
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<OJson::number_unsigned_t>();
-            if (u > OJson::number_unsigned_t(std::numeric_limits<std::int32_t>::max()))
-                return false;
-            out = std::int32_t(u);
-            return true;
-        }
-        const auto i = v.get<OJson::number_integer_t>();
-        if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
-            return false;
-        out = std::int32_t(i);
-        return true;
-    }
-    if (v.is_number_float()) {   // 3.0 written by another program
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d) || d < std::numeric_limits<std::int32_t>::min()
-            || d > std::numeric_limits<std::int32_t>::max())
-            return false;
-        out = std::int32_t(d);
-        return true;
-    }
-    return false;
-}
-
-bool parsePoint(const OJson &item, qsizetype index, TPointRecord &p, QString &error)
-{
-    const QString where = QStringLiteral("точка %1 в «Points»").arg(index + 1);
-    if (!item.is_object()) {
-        error = where + QStringLiteral(" не является объектом.");
-        return false;
-    }
-    auto member = [&](const char *name) -> const OJson * {
-        auto it = item.find(name);
-        if (it == item.end()) {
-            error = where + QStringLiteral(": нет поля ") + q(name) + u'.';
-            return nullptr;
-        }
-        return &*it;
-    };
-    auto integer = [&](const char *name, std::int32_t &out) {
-        const OJson *v = member(name);
-        if (!v)
-            return false;
-        if (!readInt32(*v, out)) {
-            error = where + QStringLiteral(": поле ") + q(name) + QStringLiteral(" должно быть целым числом.");
-            return false;
-        }
-        return true;
-    };
-    auto number = [&](const char *name, double &out) {
-        const OJson *v = member(name);
-        if (!v)
-            return false;
-        if (!v->is_number() || !std::isfinite(v->get<double>())) {
-            error = where + QStringLiteral(": поле ") + q(name) + QStringLiteral(" должно быть числом.");
-            return false;
-        }
-        out = v->get<double>();
-        return true;
-    };
-
-    std::int32_t type = 0, zone = 0;
-    if (!integer("ID", p.ID) || !integer("PointType", type))
-        return false;
-    if (type < ptKNP || type > ptTarget) {
-        error = where + QStringLiteral(": неизвестный тип точки %1.").arg(type);
-        return false;
-    }
-    p.PointType = TPointType(type);
-    const OJson *name = member("Name");
-    if (!name)
-        return false;
-    if (!name->is_string()) {
-        error = where + QStringLiteral(": поле «Name» должно быть строкой.");
-        return false;
-    }
-    p.Name = JsonFile::fromStd(name->get<std::string>());
-    if (!number("X", p.X) || !number("Y", p.Y) || !number("Height", p.Height) || !integer("Zone", zone))
-        return false;
-    p.Zone = ZoneFromY(p.Y);   // the stored zone is checked for form only; Y decides
-    return true;
-}
-
 bool parseRow(const OJson &item, qsizetype index, TResultRow &row, QString &error)
 {
     const QString where = QStringLiteral("запись %1 в «ResultData»").arg(index + 1);
@@ -196,7 +110,7 @@ bool parseIDs(const OJson &selected, const char *name, TIDList &out, QString &er
     out.reserve(qsizetype(it->size()));
     for (const OJson &v : *it) {
         std::int32_t id = 0;
-        if (!readInt32(v, id)) {
+        if (!JsonFile::int32(v, id)) {
             error = QStringLiteral("«SelectedIDs»: в ") + q(name) + QStringLiteral(" есть значение, не являющееся целым числом.");
             return false;
         }
@@ -238,7 +152,7 @@ bool fromJson(const OJson &root, TFullData &data, QString &error)
     out.Points.reserve(qsizetype(points->size()));
     for (std::size_t i = 0; i < points->size(); ++i) {
         TPointRecord p;
-        if (!parsePoint((*points)[i], qsizetype(i), p, error))
+        if (!PointJson::FromFullDataJson((*points)[i], qsizetype(i), "Points", p, error))
             return false;
         out.Points.append(std::move(p));
     }
@@ -373,15 +287,7 @@ QByteArray FullDataBytes(const TPointList &points, const TResultRows &rows, cons
     OJson &jp = root["Points"] = OJson::array();
     jp.get_ptr<OJson::array_t *>()->reserve(std::size_t(points.size()));
     for (const TPointRecord &p : points) {
-        OJson o = OJson::object();
-        o["ID"] = p.ID;
-        o["PointType"] = std::int32_t(p.PointType);
-        o["Name"] = JsonFile::toStd(p.Name);
-        o["X"] = p.X;
-        o["Y"] = p.Y;
-        o["Height"] = p.Height;
-        o["Zone"] = p.Zone;
-        jp.push_back(std::move(o));
+        jp.push_back(PointJson::ToFullDataJson(p));
     }
     OJson &jr = root["ResultData"] = OJson::array();
     jr.get_ptr<OJson::array_t *>()->reserve(std::size_t(rows.size()));

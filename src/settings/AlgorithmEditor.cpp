@@ -139,17 +139,11 @@ TAlgorithmEditor::TAlgorithmEditor(QWidget *parent)
 
 void TAlgorithmEditor::CreateControls()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    ScrollBoxAlgo = TouchScroll::ScrollBox(this);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, 10, 8);
+    ScrollBoxAlgo = form.Box;
     ScrollBoxAlgo->setObjectName(QStringLiteral("ScrollBoxAlgo"));
-    outer->addWidget(ScrollBoxAlgo);
-
-    auto *content = new QWidget;
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(10, 10, 10, 10);
-    col->setSpacing(8);
-    ScrollBoxAlgo->setWidget(content);
+    QWidget *content = form.Content;
+    QVBoxLayout *col = form.Column;
     const QMargins rowMargins(0, 0, 0, 0);
 
     lblAlgorithms = new QLabel(QStringLiteral("Выбор алгоритма:"), content);

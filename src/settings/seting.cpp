@@ -38,27 +38,15 @@
 
 namespace {
 
-const char *const kMapSources[] = {
-    "OpenStreetMap", "OpenCycleMap", "Esri Satellite", "OpenTopoMap", "Stamen Toner", "Stamen Terrain",
-    "Stamen Watercolor", "CartoDB Voyager", "CartoDB Positron", "CartoDB Dark Matter", "Humanitarian OSM",
-    "CyclOSM", "OpenRailwayMap", "Esri World Topo", "Esri World Street", "OpenMapSurfer Road",
-    "OpenMapSurfer Grayscale"};
 const char *const kCacheModes[] = {"Кэш + интернет", "Только кэш", "Только интернет"};
 const char *const kCoordFormats[] = {"DD (десятичные градусы)", "DM (градусы + десятичные минуты)",
                                      "DMS (градусы, минуты, секунды)"};
 const char *const kCoordFormatCodes[] = {"DD", "DM", "DMS"};
-const char *const kCoordSystems[] = {"WGS84", "СК-42 (геогр.)", "СК-63 (геогр.)", "СК-42 (метры)",
-                                     "СК-63 (метры)", "PZ-90", "UTM (WGS84, метры)"};
 const char *const kPointTypes[] = {"КНП", "ОП", "Ориентир", "Цель"};
 
 const QString kCloseQuestion = QStringLiteral("Закрыть окно? Введённые данные будут потеряны.");
 
-template <class W>
-W *Tall(W *w)
-{
-    w->setMinimumHeight(TouchScroll::kMinTargetPx);
-    return w;
-}
+using TouchScroll::Tall;
 
 QComboBox *Selector(QWidget *parent, const char *name)
 {
@@ -106,7 +94,7 @@ Tsettings::~Tsettings()
 
 QString Tsettings::SettingsFile()
 {
-    return AppPaths::documentsFile(AppInfo::SettingsFileName());
+    return MapSettingsFile::Path();
 }
 
 void Tsettings::FormCreate()
@@ -215,8 +203,8 @@ void Tsettings::CreateMapTab()
     col->addLayout(form);
 
     cmbMapSource = Selector(map, "cmbMapSource");
-    for (const char *s : kMapSources)
-        cmbMapSource->addItem(QString::fromUtf8(s));
+    for (const TMapSource &source : MapSourceTable())   // in the order of their ordinals
+        cmbMapSource->addItem(source.Name);
     form->addRow(Caption(QStringLiteral("Источник карты:"), map), cmbMapSource);
 
     cmbCacheMode = Selector(map, "cmbCacheMode");
@@ -257,8 +245,8 @@ void Tsettings::CreateMapTab()
     form->addRow(Caption(QStringLiteral("Формат координат:"), map), cmbCoordFormat);
 
     cmbCoordSystem = Selector(map, "cmbCoordSystem");
-    for (const char *s : kCoordSystems)
-        cmbCoordSystem->addItem(QString::fromUtf8(s));
+    for (int i = 0; i < MapStatusLine::kSystemCount; ++i)
+        cmbCoordSystem->addItem(MapStatusLine::SystemName(i));
     form->addRow(Caption(QStringLiteral("Система координат:"), map), cmbCoordSystem);
 
     lblExactSK42 = Caption(QStringLiteral("Точное преобразование СК-42 ↔ WGS84 (ГОСТ Р 51794-2008)"), map, true);
@@ -292,7 +280,7 @@ void Tsettings::LoadMapSettings()
     ini.load(SettingsFile());   // a file that cannot be read gives the defaults
     const TMapSettings s = TMapSettings::Read(ini);
     const TMapOptions o = TMapOptions::Read(ini);
-    const int sourceCount = int(std::size(kMapSources));
+    const int sourceCount = int(MapSourceTable().size());
     cmbMapSource->setCurrentIndex(s.MapSource >= 0 && s.MapSource < sourceCount ? s.MapSource : 0);
     cmbCacheMode->setCurrentIndex(s.CacheMode);
     cmbCoordSystem->setCurrentIndex(s.CoordSystemIndex);

@@ -2,12 +2,11 @@
 // Calculation routines of the task window: pure functions from the typed field texts (Values) to
 // a report text. Nothing here touches a widget.
 #include "AppError.h"
+#include "MilGeometry.h"
 #include "Numbers.h"
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <numbers>
-#include <optional>
 
 // Field key → text exactly as typed.
 using Values = QMap<QString, QString>;
@@ -30,30 +29,7 @@ QString GetText(const Values &values, const QString &key);
 // ReadNum of the key's text; ECalcError when the key is missing.
 double GetNum(const Values &values, const QString &key, double def = 0.0);
 
-// ---- angles in mils (6000 to the circle) -------------------------------------------------------
-double Norm6000(double a);                 // one correction in each direction
-double Mod6000(double a);                  // full reduction with Floor
-double ReverseMils(double a);              // the opposite direction: + 30-00, reduced to [0, 6000)
-inline double MilsToRad(double mils) { return mils * std::numbers::pi / 3000.0; }
-inline double RadToMils(double rad) { return rad * 3000.0 / std::numbers::pi; }
-double DirAngleMils(double dX, double dY); // ArcTan2(dY, dX) in mils, Norm6000
-// Direction from a station to an aiming point: 0 when they coincide (|dX|, |dY| < 1e-6).
-double AimDirMils(double dX, double dY);
-
-// ---- plane geometry ------------------------------------------------------------------------
-struct TPlanePoint {
-    double X = 0;
-    double Y = 0;
-};
-TPlanePoint PolarPoint(double X0, double Y0, double D, double alphaMils);
-struct TRayIntersection {
-    double X = 0, Y = 0;
-    double D1 = 0, D2 = 0;   // distances from (X1, Y1) and (X2, Y2) to the intersection
-};
-// Lines through (X1, Y1) and (X2, Y2) with directions θ1, θ2 in radians (a direction and its
-// opposite give the same line); empty when parallel. Exact for directions along the axes.
-std::optional<TRayIntersection> IntersectRays(double X1, double Y1, double theta1,
-                                              double X2, double Y2, double theta2);
+// ---- fire-control rules on the plane (mils and plane points themselves: MilGeometry.h) -------
 // Height by the thousandth rule: h0 + M·D/955.
 inline double HeightBySlope(double h0, double M, double D) { return h0 + M * D / 955.0; }
 // Main sight setting: Mod6000(MainDir − αnav + 3000), printed minus 6000 when ≥ 6000.

@@ -1,4 +1,5 @@
 #include "uInputBuilder.h"
+#include "Numbers.h"
 #include "TaskCatalogue.h"
 #include "TouchScroll.h"
 #include <QAbstractScrollArea>
@@ -179,19 +180,12 @@ QString TInputBuilder::DropGroupBlanks(const QString &before, const QString &aft
     const qsizetype added = after.size() - head - tail;
     if (added < 2)   // one character typed: the filter judges it as it is
         return after;
-    // A number as it is written or copied: digits grouped by threes with blanks (plain, no-break,
-    // thin, narrow no-break), blanks around it allowed.
-    static const QRegularExpression grouped(QStringLiteral(
-        "^[ \\x{00A0}\\x{2009}\\x{202F}]*([+-]?(?:\\d{1,3}(?:[ \\x{00A0}\\x{2009}\\x{202F}]\\d{3})+|\\d+)"
-        "(?:[.,]\\d*)?)[ \\x{00A0}\\x{2009}\\x{202F}]*$"));
-    const QRegularExpressionMatch m = grouped.match(after.mid(head, added));
-    if (!m.hasMatch())
+    // A number as it is written or copied, its digits grouped by threes (Numbers' rule)
+    std::optional<QString> number = Numbers::joinDigitGroups(after.mid(head, added));
+    if (!number)
         return after;
-    QString number = m.captured(1);
-    number.removeIf([](QChar c) {
-        return !c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char(',') && c != QLatin1Char('-');
-    });
-    return after.left(head) + number + after.right(tail);
+    number->remove(QLatin1Char('+'));   // the field takes no plus sign
+    return after.left(head) + *number + after.right(tail);
 }
 
 void TInputBuilder::NumericEditChange(QLineEdit *edit)

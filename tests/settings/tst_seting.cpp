@@ -240,8 +240,8 @@ private slots:
         QCOMPARE(ExactDatum::Enabled(), exact);
         const bool namesExact = exact && system >= 1 && system <= 4;
         QVERIFY2(m->FLblCoord->text().contains(
-                     namesExact ? QStringLiteral("[%1, %2]").arg(Tmaps::SystemName(system), ExactDatum::Label())
-                                : QStringLiteral("[%1]").arg(Tmaps::SystemName(system))),
+                     namesExact ? QStringLiteral("[%1, %2]").arg(MapStatusLine::SystemName(system), ExactDatum::Label())
+                                : QStringLiteral("[%1]").arg(MapStatusLine::SystemName(system))),
                  qPrintable(m->FLblCoord->text()));
         // the keys of others stay
         QCOMPARE(iniValue(QStringLiteral("Map"), QStringLiteral("LastZoom")), QStringLiteral("7"));

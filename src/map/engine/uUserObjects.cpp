@@ -4,6 +4,7 @@
 #include "MapErrors.h"
 #include "Numbers.h"
 #include "TextFile.h"
+#include <algorithm>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -494,6 +495,16 @@ void TUserObjectManager::Remove(TUserObject *AObject)
             FObjects.erase(it);
             return;
         }
+}
+
+void TUserObjectManager::RemoveWhere(const std::function<bool(const TUserObject &)> &APick)
+{
+    const auto first = std::stable_partition(FObjects.begin(), FObjects.end(),
+                                             [&](const std::unique_ptr<TUserObject> &o) { return !APick(*o); });
+    if (OnRemoving)
+        for (auto it = first; it != FObjects.end(); ++it)
+            OnRemoving(it->get());
+    FObjects.erase(first, FObjects.end());
 }
 
 void TUserObjectManager::Clear()

@@ -210,6 +210,9 @@ public:
     TUserObject *Add(std::unique_ptr<TUserObject> AObject);
     TUserObject *Add(TUserObject *AObject);   // takes ownership
     void Remove(TUserObject *AObject);        // frees it
+    // Removes (and frees) every object the test picks, in one pass; OnRemoving is raised for each
+    // before it goes.
+    void RemoveWhere(const std::function<bool(const TUserObject &)> &APick);
     void Clear();
     void Render(QPainter *ACanvas, const IMapProjection *AViewport);
     const std::vector<std::unique_ptr<TUserObject>> &GetObjects() const { return FObjects; }

@@ -16,22 +16,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using TouchScroll::PixelFont;
+
 namespace {
 
 constexpr int kPadding = 16;
 constexpr int kCaptionHeight = 28;
 constexpr int kCaptionFontPx = 16;
-constexpr int kInputHeight = 52;
-constexpr int kInputFontPx = 18;
+constexpr int kInputHeight = TouchScroll::kFieldHeightPx;
+constexpr int kInputFontPx = TouchScroll::kFieldFontPx;
 constexpr QSize kButtonSize{140, 56};
 const char *const kStartText = "startText";
-
-QFont PixelFont(QFont AFont, int APx, bool ABold = false)
-{
-    AFont.setPixelSize(APx);
-    AFont.setBold(ABold);
-    return AFont;
-}
 
 QIcon Swatch(TAlphaColor AColor)
 {
@@ -52,16 +47,10 @@ TObjectDialog::TObjectDialog(QWidget *AOwner, const QString &ACaption, QSize ADe
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = TouchScroll::ScrollBox(this);
-    outer->addWidget(FScrollBox);
-
-    FContent = new QWidget;
-    FColumn = new QVBoxLayout(FContent);
-    FColumn->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    FColumn->setSpacing(0);
-    FScrollBox->setWidget(FContent);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, kPadding, 0);
+    FScrollBox = form.Box;
+    FContent = form.Content;
+    FColumn = form.Column;
 
     if (AOwner)
         AOwner->window()->installEventFilter(this);

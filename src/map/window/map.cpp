@@ -1,6 +1,14 @@
 #include "map.h"
+#include "MapFullData.h"
+#include "uFormAddWaypoint.h"
 #include "uFormAreaDownload.h"
 #include "uFormAstronomy.h"
+#include "uFormObjectManager.h"
+#include "uFormShape.h"
+#include "uFormSpecial.h"
+#include "uDEMReader.h"
+#include "uCoordTransform.h"
+#include "uExactDatum.h"
 #include "uGeocoder.h"
 #include "uLocationInfo.h"
 
@@ -10,23 +18,9 @@
 #include "Dialogs.h"
 #include "FormDesign.h"
 #include "IniFile.h"
-#include "JsonFile.h"
-#include "MapErrors.h"
 #include "Numbers.h"
 #include "PostTo.h"
-#include "TextFile.h"
 #include "TouchScroll.h"
-#include <QHBoxLayout>
-#include <QPushButton>
-#include "uCk63.h"
-#include "uCoordTransform.h"
-#include "uExactDatum.h"
-#include "uDEMReader.h"
-#include "uFormAddWaypoint.h"
-#include "uFormShape.h"
-#include "uFormSpecial.h"
-#include "uFormObjectManager.h"
-#include "uPointsManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,8 +29,10 @@
 #include <QFileInfo>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
@@ -49,283 +45,10 @@ namespace {
 
 Tmaps *GMaps = nullptr;
 
-const QString kMapSection = QStringLiteral("Map");
-
-QString AutosaveFileName()
-{
-    return AppPaths::documentsFile(QStringLiteral("Kelvora_autosave.json"));
-}
-
 qint64 MonotonicMs()
 {
     static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
     return clock.elapsed();
-}
-
-// ---------------------------------------------------------------- settings values
-
-int ReadInt(const IniFile &AIni, const char *AKey, int ADefault)
-{
-    bool ok = false;
-    const int v = AIni.readString(kMapSection, QLatin1String(AKey)).trimmed().toInt(&ok);
-    return ok ? v : ADefault;
-}
-
-// "1"/"0" as written; any other integer reads as its truth, "true"/"false" as themselves.
-bool ReadBool(const IniFile &AIni, const char *AKey, bool ADefault)
-{
-    const QString text = AIni.readString(kMapSection, QLatin1String(AKey)).trimmed();
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (ok)
-        return v != 0;
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    return ADefault;
-}
-
-double ReadFloat(const IniFile &AIni, const char *AKey, double ADefault, double AMin, double AMax)
-{
-    bool ok = false;
-    const double v = Numbers::parse(AIni.readString(kMapSection, QLatin1String(AKey)), &ok);
-    return ok && std::isfinite(v) && v >= AMin && v <= AMax ? v : ADefault;
-}
-
-int ReadIntIn(const IniFile &AIni, const char *AKey, int ADefault, int AMin, int AMax)
-{
-    const int v = ReadInt(AIni, AKey, ADefault);
-    return v >= AMin && v <= AMax ? v : ADefault;
-}
-
-// ---------------------------------------------------------------- full-data file
-
-// Everything a full-data file holds, read and checked whole before any of it is applied.
-struct TFullMapData
-{
-    bool HasSettings = false;
-    bool HasPoints = false;
-    bool HasObjects = false;
-    OJson Settings;                                      // the "MapSettings" object as read
-    TPointList Points;
-    OJson ObjectsJson;                                   // the "UserObjects" array as read
-    std::vector<std::unique_ptr<TUserObject>> Objects;   // entries of unknown type left out
-};
-
-bool IsInt(const OJson &AValue)
-{
-    if (!AValue.is_number_integer())
-        return false;
-    const auto v = AValue.get<long long>();
-    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
-
-// The eleven values of "MapSettings", each with the kind it must have.
-enum TValueKind { vkInt, vkNumber, vkBool, vkString };
-struct TSettingsKey { const char *Name; TValueKind Kind; };
-constexpr TSettingsKey kFullDataSettings[] = {
-    {"MapSource", vkInt},       {"CacheMode", vkInt},        {"MemCacheMB", vkInt},     {"DiskCacheMB", vkInt},
-    {"UseCache", vkBool},       {"CoordFormat", vkString},   {"CoordSystemIndex", vkInt},
-    {"LastCenterLat", vkNumber}, {"LastCenterLon", vkNumber}, {"LastZoom", vkInt},     {"ShowUserObjects", vkBool},
-};
-
-bool HasKind(const OJson &AObject, const char *AKey, TValueKind AKind)
-{
-    const auto it = AObject.find(AKey);
-    if (it == AObject.end())
-        return false;
-    switch (AKind) {
-    case vkInt: return IsInt(*it);
-    case vkNumber: return it->is_number() && std::isfinite(it->get<double>());
-    case vkBool: return it->is_boolean();
-    case vkString: return it->is_string();
-    }
-    return false;
-}
-
-QString MemberMissing(const char *AMember)
-{
-    return QStringLiteral("в файле нет раздела «%1»").arg(QLatin1String(AMember));
-}
-
-QString MemberWrongKind(const char *AMember)
-{
-    return QStringLiteral("раздел «%1» не того вида").arg(QLatin1String(AMember));
-}
-
-bool CheckSettings(const OJson &AValue, QString &AError)
-{
-    for (const TSettingsKey &k : kFullDataSettings)
-        if (!HasKind(AValue, k.Name, k.Kind)) {
-            AError = QStringLiteral("в разделе «MapSettings» нет значения «%1» нужного вида").arg(QLatin1String(k.Name));
-            return false;
-        }
-    return true;
-}
-
-bool ReadPoints(const OJson &AValue, TPointList &APoints, QString &AError)
-{
-    static const char *const ints[] = {"ID", "PointType", "Zone"};
-    static const char *const numbers[] = {"X", "Y", "Height"};
-    int index = 0;
-    for (const OJson &e : AValue) {
-        ++index;
-        const auto bad = [&](const char *key) {
-            AError = QStringLiteral("точка %1 раздела «PointsDB»: нет значения «%2» нужного вида").arg(index).arg(QLatin1String(key));
-            return false;
-        };
-        if (!e.is_object())
-            return bad("ID");
-        for (const char *k : ints)
-            if (!HasKind(e, k, vkInt))
-                return bad(k);
-        for (const char *k : numbers)
-            if (!HasKind(e, k, vkNumber))
-                return bad(k);
-        if (!HasKind(e, "Name", vkString))
-            return bad("Name");
-        const int type = e["PointType"].get<int>();
-        if (type < ptKNP || type > ptTarget)
-            return bad("PointType");
-        TPointRecord p;
-        p.ID = e["ID"].get<int>();
-        p.PointType = TPointType(type);
-        p.Name = JsonFile::fromStd(e["Name"].get<std::string>());
-        p.X = e["X"].get<double>();
-        p.Y = e["Y"].get<double>();
-        p.Height = e["Height"].get<double>();
-        p.Zone = e["Zone"].get<int>();
-        APoints.append(p);
-    }
-    return true;
-}
-
-bool ReadObjects(const OJson &AValue, std::vector<std::unique_ptr<TUserObject>> &AObjects, QString &AError)
-{
-    int index = 0;
-    for (const OJson &e : AValue) {
-        ++index;
-        if (!e.is_object()) {
-            AError = QStringLiteral("объект %1 раздела «UserObjects» не является объектом JSON").arg(index);
-            return false;
-        }
-        const QString type = JsonFile::str(e, "type");
-        std::unique_ptr<TUserObject> object = TUserObject::CreateByTypeName(type);
-        if (!object)
-            continue;   // a kind this version does not know
-        try {
-            object->FromJson(e);
-        } catch (const EAppError &err) {
-            AError = QStringLiteral("объект %1 раздела «UserObjects»: %2").arg(index).arg(err.Message());
-            return false;
-        } catch (const std::exception &) {
-            AError = QStringLiteral("объект %1 раздела «UserObjects» записан неверно").arg(index);
-            return false;
-        }
-        AObjects.push_back(std::move(object));
-    }
-    return true;
-}
-
-// Reads and checks a full-data file whole. With ARequireAll every member must be present.
-bool ReadFullData(const QString &AFileName, bool ARequireAll, TFullMapData &AData, QString &AError)
-{
-    if (!QFileInfo::exists(AFileName)) {
-        AError = QStringLiteral("файл не найден");
-        return false;
-    }
-    OJson root;
-    QString parseError;
-    if (!JsonFile::read(AFileName, root, &parseError)) {
-        AError = parseError;
-        return false;
-    }
-    if (!root.is_object()) {
-        AError = QStringLiteral("файл не является объектом JSON с данными программы");
-        return false;
-    }
-    struct { const char *Name; bool *Has; bool Array; } members[] = {
-        {"MapSettings", &AData.HasSettings, false},
-        {"PointsDB", &AData.HasPoints, true},
-        {"UserObjects", &AData.HasObjects, true},
-    };
-    for (auto &m : members) {
-        const auto it = root.find(m.Name);
-        if (it == root.end()) {
-            if (ARequireAll) {
-                AError = MemberMissing(m.Name);
-                return false;
-            }
-            continue;
-        }
-        if (m.Array ? !it->is_array() : !it->is_object()) {
-            AError = MemberWrongKind(m.Name);
-            return false;
-        }
-        *m.Has = true;
-    }
-    if (AData.HasSettings) {
-        if (!CheckSettings(root["MapSettings"], AError))
-            return false;
-        AData.Settings = root["MapSettings"];
-    }
-    if (AData.HasPoints && !ReadPoints(root["PointsDB"], AData.Points, AError))
-        return false;
-    if (AData.HasObjects) {
-        if (!ReadObjects(root["UserObjects"], AData.Objects, AError))
-            return false;
-        AData.ObjectsJson = std::move(root["UserObjects"]);
-    }
-    return true;
-}
-
-// Whether the carried values of "MapSettings" are what the settings file holds already.
-bool SameSettings(const OJson &ASettings, const QString &AFileName)
-{
-    IniFile ini;
-    if (!ini.load(AFileName))
-        return false;
-    for (const TSettingsKey &k : kFullDataSettings) {
-        const QString text = ini.readString(kMapSection, QLatin1String(k.Name));
-        const OJson &v = ASettings[k.Name];
-        bool ok = false;
-        switch (k.Kind) {
-        case vkInt: ok = text.trimmed() == QString::number(v.get<int>()); break;
-        case vkNumber: ok = text.trimmed() == Numbers::toText(v.get<double>()); break;
-        case vkBool: ok = text.trimmed() == (v.get<bool>() ? QLatin1String("1") : QLatin1String("0")); break;
-        case vkString: ok = text == JsonFile::fromStd(v.get<std::string>()); break;
-        }
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool SamePoints(const TPointList &A, const TPointList &B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype i = 0; i < A.size(); ++i)
-        if (A[i].ID != B[i].ID || A[i].PointType != B[i].PointType || A[i].Name != B[i].Name || A[i].X != B[i].X
-            || A[i].Y != B[i].Y || A[i].Height != B[i].Height || A[i].Zone != B[i].Zone)
-            return false;
-    return true;
-}
-
-// The modification time of a file, or an invalid time when there is none.
-QDateTime ModifiedAt(const QString &AFileName)
-{
-    const QFileInfo info(AFileName);
-    return info.exists() ? info.lastModified() : QDateTime();
-}
-
-// Whether a member of the autosave may replace what its own file holds: the file is missing or
-// older than the autosave.
-bool AutosaveIsNewer(const QDateTime &AAutosave, const QString &AOwnFile)
-{
-    const QDateTime own = ModifiedAt(AOwnFile);
-    return !own.isValid() || own < AAutosave;
 }
 
 // ---------------------------------------------------------------- small controls
@@ -385,60 +108,7 @@ QToolButton *MakeButton(QWidget *AParent, const QString &AText, const char *ANam
     return b;
 }
 
-const char *const kSystemNames[] = {"WGS84", "СК-42 (геогр.)", "СК-63 (геогр.)", "СК-42 (метры)",
-                                    "СК-63 (метры)", "PZ-90", "UTM (WGS84, метры)"};
-
 } // namespace
-
-// ---------------------------------------------------------------- settings
-
-TMapSettings TMapSettings::Read(const IniFile &AIni)
-{
-    TMapSettings s;
-    s.CoordFormat = AIni.readString(kMapSection, QStringLiteral("CoordFormat"), s.CoordFormat);
-    s.CoordType = AIni.readString(kMapSection, QStringLiteral("CoordType"), s.CoordType);
-    s.UseCache = ReadBool(AIni, "UseCache", s.UseCache);
-    s.MapSource = ReadInt(AIni, "MapSource", s.MapSource);
-    s.LastCenterLat = ReadFloat(AIni, "LastCenterLat", s.LastCenterLat, -90, 90);
-    s.LastCenterLon = ReadFloat(AIni, "LastCenterLon", s.LastCenterLon, -180, 180);
-    s.LastZoom = ReadIntIn(AIni, "LastZoom", s.LastZoom, std::numeric_limits<int>::min(), 22);
-    s.CacheMode = ReadIntIn(AIni, "CacheMode", s.CacheMode, cmCacheThenInternet, cmInternetOnly);
-    s.MemCacheMB = ReadIntIn(AIni, "MemCacheMB", s.MemCacheMB, 1, 65536);
-    s.DiskCacheMB = ReadIntIn(AIni, "DiskCacheMB", s.DiskCacheMB, 1, 16 * 1024 * 1024);
-    s.CoordSystemIndex = ReadInt(AIni, "CoordSystemIndex", s.CoordSystemIndex);
-    s.ShowUserObjects = ReadBool(AIni, "ShowUserObjects", s.ShowUserObjects);
-    return s;
-}
-
-void TMapSettings::Write(IniFile &AIni) const
-{
-    AIni.writeString(kMapSection, QStringLiteral("CoordFormat"), CoordFormat);
-    AIni.writeString(kMapSection, QStringLiteral("CoordType"), CoordType);
-    AIni.writeBool(kMapSection, QStringLiteral("UseCache"), UseCache);
-    AIni.writeInteger(kMapSection, QStringLiteral("MapSource"), MapSource);
-    AIni.writeFloat(kMapSection, QStringLiteral("LastCenterLat"), LastCenterLat);
-    AIni.writeFloat(kMapSection, QStringLiteral("LastCenterLon"), LastCenterLon);
-    AIni.writeInteger(kMapSection, QStringLiteral("LastZoom"), LastZoom);
-    AIni.writeInteger(kMapSection, QStringLiteral("CacheMode"), CacheMode);
-    AIni.writeInteger(kMapSection, QStringLiteral("MemCacheMB"), MemCacheMB);
-    AIni.writeInteger(kMapSection, QStringLiteral("DiskCacheMB"), DiskCacheMB);
-    AIni.writeInteger(kMapSection, QStringLiteral("CoordSystemIndex"), CoordSystemIndex);
-    AIni.writeBool(kMapSection, QStringLiteral("ShowUserObjects"), ShowUserObjects);
-}
-
-TMapOptions TMapOptions::Read(const IniFile &AIni)
-{
-    TMapOptions o;
-    o.ShowKmGrid = ReadBool(AIni, "ShowKmGrid", o.ShowKmGrid);
-    o.ExactSK42 = ReadBool(AIni, "ExactSK42", o.ExactSK42);
-    return o;
-}
-
-void TMapOptions::Write(IniFile &AIni) const
-{
-    AIni.writeBool(kMapSection, QStringLiteral("ShowKmGrid"), ShowKmGrid);
-    AIni.writeBool(kMapSection, QStringLiteral("ExactSK42"), ExactSK42);
-}
 
 // ---------------------------------------------------------------- the window
 
@@ -482,7 +152,7 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     }
 
     // 3. settings
-    FSettingsFile = AppPaths::documentsFile(AppInfo::SettingsFileName());
+    FSettingsFile = MapSettingsFile::Path();
     LoadSettings();
 
     // 4. elevation reader
@@ -557,7 +227,11 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     // 9. what the last close left behind, where it is newer than the window's own files
     ImportAutosave();
 
-    // 10. the one map window
+    // 10. the points database: a change anywhere (settings editor, assessment window, a restore)
+    // redraws its overlay here
+    connect(&TPointsManager::GetInstance(), &TPointsManager::PointsChanged, this, &Tmaps::DatabaseChanged);
+
+    // 11. the one map window
     GMaps = this;
 }
 
@@ -592,7 +266,7 @@ void Tmaps::FormDestroy()
     SaveSettings();
     if (GMaps == this)
         GMaps = nullptr;
-    ExportAllDataToJson(AutosaveFileName());
+    ExportAllDataToJson(MapFullData::AutosavePath());
 }
 
 void Tmaps::CreateControls()
@@ -840,101 +514,12 @@ void Tmaps::ReloadSettings()
 
 // ---------------------------------------------------------------- status line
 
-QString Tmaps::SystemName(int ASystemIndex)
-{
-    if (ASystemIndex < 0 || ASystemIndex > 6)
-        return {};
-    return QString::fromUtf8(kSystemNames[ASystemIndex]);
-}
-
-TDisplayCoord Tmaps::ConvertForDisplay(int ASystemIndex, double ALat, double ALon)
-{
-    TDisplayCoord r{ALat, ALon};
-    switch (ASystemIndex) {
-    case 1: case 2: case 5: {
-        static const TCoordSystem wgs = CreateWGS84System();
-        static const TCoordSystem sk42 = CreateSK42GeoSystem();
-        static const TCoordSystem sk63 = CreateSK63GeoSystem();
-        static const TCoordSystem pz90 = CreatePZ90System();
-        const TCoordSystem &dst = ASystemIndex == 1 ? sk42 : ASystemIndex == 2 ? sk63 : pz90;
-        const TGeoCoord g = ConvertGeo(wgs, dst, ALat, ALon, 0);
-        r.A = g.Lat;
-        r.B = g.Lon;
-        break;
-    }
-    case 3: case 4: {
-        const TPlaneCoord p = ASystemIndex == 3 ? WGS84ToSK42Plane(ALat, ALon) : WGS84ToSK63Plane(ALat, ALon);
-        r.A = p.X;
-        r.B = p.Y;
-        r.Plane = true;
-        r.Zone = p.Zone;
-        break;
-    }
-    case 6: {
-        const TUtmCoord u = WGS84ToUTM(ALat, ALon);
-        if (u.Zone > 0) {   // beyond UTM's latitudes the point stays in degrees
-            r.A = u.Northing;
-            r.B = u.Easting;
-            r.Plane = true;
-            r.Zone = u.Zone;
-            r.North = u.North;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return r;
-}
-
-QString Tmaps::CoordinateText(const TDisplayCoord &ACoord, const QString &AFormat, const QString &AType)
-{
-    if (ACoord.Plane)
-        return Numbers::fmt("X: %.0f м, Y: %.0f м", ACoord.A, ACoord.B);
-    const double a = std::fabs(ACoord.A), b = std::fabs(ACoord.B);
-    QString text;
-    if (AFormat == QLatin1String("DM")) {
-        text = Numbers::fmt("%d° %2.3f′ N, %d° %2.3f′ E", int(std::trunc(a)), (a - std::trunc(a)) * 60,
-                            int(std::trunc(b)), (b - std::trunc(b)) * 60);
-    } else if (AFormat == QLatin1String("DMS")) {
-        const auto dms = [](double v) {
-            const double minutes = (v - std::trunc(v)) * 60;
-            return Numbers::fmt("%d°%d'%.2f", int(std::trunc(v)), int(std::trunc(minutes)),
-                                (minutes - std::trunc(minutes)) * 60) + QLatin1Char('"');
-        };
-        text = dms(a) + QStringLiteral(" N, ") + dms(b) + QStringLiteral(" E");
-    } else {
-        text = Numbers::fmt("%.6f, %.6f", ACoord.A, ACoord.B);
-    }
-    if (AType == QLatin1String("Polar"))
-        text += QStringLiteral(" (полярные)");
-    else if (AType == QLatin1String("Rectangular"))
-        text += QStringLiteral(" (прямоугольные)");
-    return text;
-}
-
-QString Tmaps::SystemText(int ASystemIndex, const TDisplayCoord &ACoord)
-{
-    const QString name = SystemName(ASystemIndex);
-    if (name.isEmpty())
-        return {};
-    // SK-42 and SK-63, geographic and plane, name the state transformation when it serves
-    const bool exact = ASystemIndex >= 1 && ASystemIndex <= 4 && ExactDatum::Enabled();
-    QString text = QStringLiteral(" [") + name + (exact ? QStringLiteral(", ") + ExactDatum::Label() : QString())
-                 + QLatin1Char(']');
-    if ((ASystemIndex == 3 || ASystemIndex == 4) && ACoord.Zone > 0)
-        text += QStringLiteral(" (зона %1)").arg(ACoord.Zone);
-    else if (ASystemIndex == 6 && ACoord.Zone > 0)
-        text += QStringLiteral(" (зона %1%2)").arg(ACoord.Zone).arg(ACoord.North ? QLatin1Char('N') : QLatin1Char('S'));
-    return text;
-}
-
 void Tmaps::UpdateCoordLabel()
 {
     if (FFormClosing || !FMapControl)
         return;
     const TGeoPoint c = FMapControl->Center();
-    const TDisplayCoord coord = ConvertForDisplay(FCoordSystemIndex, c.Lat, c.Lon);
+    const TDisplayCoord coord = MapStatusLine::ConvertForDisplay(FCoordSystemIndex, c.Lat, c.Lon);
     if (FCoordSystemIndex == 3 || FCoordSystemIndex == 4)
         FCurrentZone = coord.Zone;
 
@@ -954,9 +539,8 @@ void Tmaps::UpdateCoordLabel()
     else
         elevation = QStringLiteral("—");
 
-    FLblCoord->setText(Numbers::fmt("Координаты: %s%s | Зум: %d | Высота: %s",
-                                    CoordinateText(coord, FCoordFormat, FCoordType),
-                                    SystemText(FCoordSystemIndex, coord), FMapControl->Zoom(), elevation));
+    FLblCoord->setText(MapStatusLine::Text(coord, FCoordSystemIndex, FCoordFormat, FCoordType, FMapControl->Zoom(),
+                                           elevation));
     if (FStatusBar && FLblCoord->heightForWidth(width() - 8) + 8 != FStatusBar->height())
         LayoutButtons();
 
@@ -1015,20 +599,6 @@ void Tmaps::ShowLocationInfo(const TGeoPoint &APoint)
         if (!background->Closing)
             postTo(results, [window, text] { window->LocationInfoArrived(text); });
     });
-}
-
-QString Tmaps::LocationInfoText(const TLocationInfo &AInfo)
-{
-    // no time from the services: a dash, never a midnight that looks real
-    auto hhmm = [](const QDateTime &t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("—"); };
-    // no height file under the point: 0, as the height of the map centre shows it
-    const double elevation = std::isfinite(AInfo.Elevation) ? AInfo.Elevation : 0.0;
-    return QString::asprintf("Координаты: %.6f, %.6f\r\n", AInfo.Point.Lat, AInfo.Point.Lon)
-           + QStringLiteral("Адрес: ") + AInfo.Address + QStringLiteral("\r\n")
-           + QString::asprintf("Высота: %.0f м\r\nМагнитное склонение: %.1f°\r\n", elevation, AInfo.MagneticDeclination)
-           + QStringLiteral("Растительность: ") + AInfo.Vegetation + QStringLiteral("\r\n")
-           + QStringLiteral("Восход: %1  Закат: %2\r\n").arg(hhmm(AInfo.Sun.Sunrise), hhmm(AInfo.Sun.Sunset))
-           + QString::asprintf("Фаза луны: %.2f", AInfo.Moon.Phase);
 }
 
 void Tmaps::LocationInfoArrived(const QString &AText)
@@ -1207,15 +777,22 @@ void Tmaps::RemovePolygonObject(TUserPolygon *APolygon)
     SaveUserObjects();
 }
 
+void Tmaps::DatabaseChanged()
+{
+    if (FDatabaseRedrawPending || FFormClosing)
+        return;
+    FDatabaseRedrawPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FDatabaseRedrawPending = false;
+        if (!FFormClosing)
+            ShowDatabasePoints();
+    });
+}
+
 void Tmaps::ShowDatabasePoints()
 {
     TUserObjectManager *layer = FMapControl->UserLayer();
-    QList<TUserObject *> overlay;
-    for (const auto &o : layer->GetObjects())
-        if (o->Name().startsWith(QLatin1String("DB:")))
-            overlay.append(o.get());
-    for (TUserObject *o : overlay)
-        layer->Remove(o);
+    layer->RemoveWhere([](const TUserObject &o) { return o.Name().startsWith(QLatin1String("DB:")); });
 
     struct TLook { TAlphaColor Color; int Icon; };
     static const TLook looks[] = {{0xFFFF0000u, 1}, {0xFF0000FFu, 0}, {0xFF008000u, 3}, {0xFFFFA500u, 5}};
@@ -1240,75 +817,55 @@ void Tmaps::ShowDatabasePoints()
 
 bool Tmaps::ExportAllDataToJson(const QString &AFileName, QString *error)
 {
+    // the settings as the file holds them; the map's own centre and zoom for keys it lacks
     IniFile ini;
     ini.load(FSettingsFile);
     TMapSettings s = TMapSettings::Read(ini);
     const TGeoPoint c = FMapControl->Center();
-    if (!ini.valueExists(kMapSection, QStringLiteral("LastCenterLat")))
+    if (!MapSettingsFile::HasKey(ini, "LastCenterLat"))
         s.LastCenterLat = c.Lat;
-    if (!ini.valueExists(kMapSection, QStringLiteral("LastCenterLon")))
+    if (!MapSettingsFile::HasKey(ini, "LastCenterLon"))
         s.LastCenterLon = c.Lon;
-    if (!ini.valueExists(kMapSection, QStringLiteral("LastZoom")))
+    if (!MapSettingsFile::HasKey(ini, "LastZoom"))
         s.LastZoom = FMapControl->Zoom();
-
-    OJson root = OJson::object();
-    OJson settings = OJson::object();
-    settings["MapSource"] = s.MapSource;
-    settings["CacheMode"] = s.CacheMode;
-    settings["MemCacheMB"] = s.MemCacheMB;
-    settings["DiskCacheMB"] = s.DiskCacheMB;
-    settings["UseCache"] = s.UseCache;
-    settings["CoordFormat"] = JsonFile::toStd(s.CoordFormat);
-    settings["CoordSystemIndex"] = s.CoordSystemIndex;
-    settings["LastCenterLat"] = s.LastCenterLat;
-    settings["LastCenterLon"] = s.LastCenterLon;
-    settings["LastZoom"] = s.LastZoom;
-    settings["ShowUserObjects"] = s.ShowUserObjects;
-    root["MapSettings"] = std::move(settings);
-
-    OJson points = OJson::array();
-    for (const TPointRecord &p : TPointsManager::GetInstance().GetAllPoints()) {
-        OJson o = OJson::object();
-        o["ID"] = p.ID;
-        o["PointType"] = int(p.PointType);
-        o["Name"] = JsonFile::toStd(p.Name);
-        o["X"] = p.X;
-        o["Y"] = p.Y;
-        o["Height"] = p.Height;
-        o["Zone"] = p.Zone;
-        points.push_back(std::move(o));
-    }
-    root["PointsDB"] = std::move(points);
-    root["UserObjects"] = FMapControl->UserLayer()->ToJsonArray();
-    return JsonFile::write(AFileName, root, 4, true, error);
+    return MapFullData::Write(AFileName, s, TPointsManager::GetInstance().GetAllPoints(),
+                              FMapControl->UserLayer()->ToJsonArray(), error);
 }
 
 namespace {
-// Writes the eleven carried values into [Map] of the settings file (CoordType untouched).
+// Writes the carried values into [Map] of the settings file (CoordType untouched).
 bool WriteImportedSettings(const QString &AFileName, const OJson &ASettings, QString *error)
 {
     IniFile ini;
     if (!ini.load(AFileName))
         backupAside(AFileName, QStringLiteral("bad"));
-    for (const TSettingsKey &k : kFullDataSettings) {
-        const QString key = QLatin1String(k.Name);
-        const OJson &v = ASettings[k.Name];
-        switch (k.Kind) {
-        case vkInt: ini.writeInteger(kMapSection, key, v.get<int>()); break;
-        case vkNumber: ini.writeFloat(kMapSection, key, v.get<double>()); break;
-        case vkBool: ini.writeBool(kMapSection, key, v.get<bool>()); break;
-        case vkString: ini.writeString(kMapSection, key, JsonFile::fromStd(v.get<std::string>())); break;
-        }
-    }
+    TMapSettings::WriteFullDataJson(ini, ASettings);
     return ini.saveAs(AFileName, error);
 }
+}
+
+void Tmaps::RestorePoints(const TPointList &APoints)
+{
+    TPointsManager &db = TPointsManager::GetInstance();
+    db.ClearPoints();
+    for (const TPointRecord &p : APoints)
+        db.RestorePoint(p);
+}
+
+void Tmaps::ReplaceUserObjects(std::vector<std::unique_ptr<TUserObject>> &AObjects)
+{
+    TUserObjectManager *layer = FMapControl->UserLayer();
+    layer->Clear();
+    for (auto &o : AObjects)
+        layer->Add(std::move(o));
+    FMapControl->update();
 }
 
 bool Tmaps::ImportAllDataFromJson(const QString &AFileName, QString *error)
 {
     TFullMapData data;
     QString reason;
-    if (!ReadFullData(AFileName, true, data, reason)) {
+    if (!MapFullData::Read(AFileName, true, data, reason)) {
         if (error)
             *error = QStringLiteral("Файл «%1» не восстановлен: %2.").arg(QFileInfo(AFileName).fileName(), reason);
         return false;
@@ -1320,27 +877,20 @@ bool Tmaps::ImportAllDataFromJson(const QString &AFileName, QString *error)
         return false;
     }
     ReloadSettings();
-    TPointsManager &db = TPointsManager::GetInstance();
-    db.ClearPoints();
-    for (const TPointRecord &p : data.Points)
-        db.RestorePoint(p);
-    TUserObjectManager *layer = FMapControl->UserLayer();
-    layer->Clear();
-    for (auto &o : data.Objects)
-        layer->Add(std::move(o));
-    FMapControl->update();
+    RestorePoints(data.Points);
+    ReplaceUserObjects(data.Objects);
     SaveUserObjects();
     return true;
 }
 
 void Tmaps::ImportAutosave()
 {
-    const QString file = AutosaveFileName();
+    const QString file = MapFullData::AutosavePath();
     if (!QFileInfo::exists(file))
         return;
     TFullMapData data;
     QString reason;
-    if (!ReadFullData(file, false, data, reason)) {
+    if (!MapFullData::Read(file, false, data, reason)) {
         const QString kept = backupAside(file, QStringLiteral("bad"));
         QString text = QStringLiteral("Автосохранение «%1» не прочитано: %2.\r\nКарта открыта с данными из своих файлов.")
                            .arg(QFileInfo(file).fileName(), reason);
@@ -1352,27 +902,22 @@ void Tmaps::ImportAutosave()
     // each member only over an own file that is missing or older: never back to older data
     // (After a normal close the autosave is the newest file and holds what the others hold:
     // nothing is rewritten then.)
-    const QDateTime saved = ModifiedAt(file);
-    if (data.HasSettings && AutosaveIsNewer(saved, FSettingsFile) && !SameSettings(data.Settings, FSettingsFile)) {
-        if (WriteImportedSettings(FSettingsFile, data.Settings, nullptr)) {
+    const QDateTime saved = MapFullData::ModifiedAt(file);
+    if (data.HasSettings && MapFullData::AutosaveIsNewer(saved, FSettingsFile)) {
+        IniFile ini;
+        const bool same = ini.load(FSettingsFile) && TMapSettings::SameAsFullDataJson(ini, data.Settings);
+        if (!same && WriteImportedSettings(FSettingsFile, data.Settings, nullptr)) {
             LoadSettings();
             ApplySettings();
         }
     }
     TPointsManager &db = TPointsManager::GetInstance();
-    if (data.HasPoints && AutosaveIsNewer(saved, db.FileName()) && !SamePoints(data.Points, db.GetAllPoints())) {
-        db.ClearPoints();
-        for (const TPointRecord &p : data.Points)
-            db.RestorePoint(p);
-    }
-    if (data.HasObjects && AutosaveIsNewer(saved, FUserObjectsFile)
-        && data.ObjectsJson != FMapControl->UserLayer()->ToJsonArray()) {
-        TUserObjectManager *layer = FMapControl->UserLayer();
-        layer->Clear();
-        for (auto &o : data.Objects)
-            layer->Add(std::move(o));
-        FMapControl->update();
-    }
+    if (data.HasPoints && MapFullData::AutosaveIsNewer(saved, db.FileName())
+        && !MapFullData::SamePoints(data.Points, db.GetAllPoints()))
+        RestorePoints(data.Points);
+    if (data.HasObjects && MapFullData::AutosaveIsNewer(saved, FUserObjectsFile)
+        && data.ObjectsJson != FMapControl->UserLayer()->ToJsonArray())
+        ReplaceUserObjects(data.Objects);
 }
 
 // ---------------------------------------------------------------- long tap and its dialogs

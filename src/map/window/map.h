@@ -6,9 +6,12 @@
 // ("Kelvora_autosave.json" at close and open), shows the points database on the map and lends the
 // assessment window a small polygon API. At most one map window exists; others reach it through
 // `maps()`.
+#include "MapSettings.h"
+#include "MapStatusLine.h"
 #include "PostTo.h"
 #include "uMapContextMenu.h"
 #include "uMapControl.h"
+#include "uPointsManager.h"
 
 #include <QList>
 #include <QPointer>
@@ -31,51 +34,6 @@ class QPushButton;
 class TGeocoder;
 class TLocationInfoHelper;
 class TMBTilesSource;
-struct TLocationInfo;
-
-// The [Map] section of "map_settings.ini", with the defaults of a missing file. Values that do not
-// read as their kind, or lie outside what they can mean, read as the default.
-struct TMapSettings
-{
-    QString CoordFormat = QStringLiteral("DD");          // "DD", "DM", "DMS"; others show as "DD"
-    QString CoordType = QStringLiteral("Geographic");    // "Polar", "Rectangular" add a suffix
-    bool UseCache = true;
-    int MapSource = 0;            // TMapSourceType ordinal; one missing from the table shows OSM
-    double LastCenterLat = 55.7558;
-    double LastCenterLon = 37.6176;
-    int LastZoom = 10;            // ≤ 0: the map keeps its own zoom
-    int CacheMode = 0;            // TCacheMode ordinal
-    int MemCacheMB = 64;
-    int DiskCacheMB = 512;
-    int CoordSystemIndex = 0;     // 0 … 6; any other shows WGS84 without a system name
-    bool ShowUserObjects = true;
-
-    static TMapSettings Read(const IniFile &AIni);
-    // Writes the twelve keys into [Map], leaving every other key and section as it was.
-    void Write(IniFile &AIni) const;
-};
-
-// Options of [Map] that the window adds to the twelve keys above: each is off when its key is
-// missing, so a file written before them reads as it always did. Read and Write touch only these
-// keys.
-struct TMapOptions
-{
-    bool ShowKmGrid = false;   // "ShowKmGrid": the SK-42 kilometre grid over the map
-    bool ExactSK42 = false;    // "ExactSK42": SK-42 <-> WGS84 by the seven-parameter state transformation
-
-    static TMapOptions Read(const IniFile &AIni);
-    void Write(IniFile &AIni) const;
-};
-
-// What the status line shows of one point in one coordinate system.
-struct TDisplayCoord
-{
-    double A = 0;          // latitude or X (northing), by system
-    double B = 0;          // longitude or Y (easting)
-    bool Plane = false;    // metres (systems 3, 4 and 6) rather than degrees
-    int Zone = 0;          // zone of systems 3, 4 and 6 (0: none)
-    bool North = true;     // hemisphere of a UTM zone
-};
 
 // Elevation requests of a window and the reader they use. The window and every request running
 // in the background hold it together, so neither outlives what it uses; the window sets Closing
@@ -101,7 +59,8 @@ public:
 
     // Reads the settings file again, applies it (source, cache, centre, zoom) and redraws the status line.
     void ReloadSettings();
-    // Replaces the overlay of the points database ("DB: " + name) on the map.
+    // Replaces the overlay of the points database ("DB: " + name) on the map. The window also
+    // does this by itself, once, after any change of the database (see DatabaseChanged).
     void ShowDatabasePoints();
     // The full-data JSON (map settings, points database, user objects). False with a Russian
     // reason when the file cannot be written.
@@ -119,13 +78,6 @@ public:
     // A polygon on the layer is removed and freed; any other pointer is left alone.
     void RemovePolygonObject(TUserPolygon *APolygon);
     bool HasObject(const TUserObject *AObject) const;
-
-    // The centre in a coordinate system of the status line (index as the settings).
-    static TDisplayCoord ConvertForDisplay(int ASystemIndex, double ALat, double ALon);
-    // The coordinate part and the system part of the status line for a point.
-    static QString CoordinateText(const TDisplayCoord &ACoord, const QString &AFormat, const QString &AType);
-    static QString SystemText(int ASystemIndex, const TDisplayCoord &ACoord);
-    static QString SystemName(int ASystemIndex);   // empty outside 0 … 6
 
     void UpdateCoordLabel();
     void BtnZoomInClick();
@@ -146,7 +98,6 @@ public:
     // The description of a point gathered on the shared worker pool and shown in a message box
     // (nothing when the lookup fails or the window closes first).
     void ShowLocationInfo(const TGeoPoint &APoint);
-    static QString LocationInfoText(const TLocationInfo &AInfo);
 
     // MBTiles files (MapMBTiles.cpp). OpenMBTiles shows the file's map instead of the network's
     // (until CloseMBTiles or the settings are applied again) and moves the view onto it when it
@@ -240,8 +191,14 @@ private:
     void LocationInfoArrived(const QString &AText);
     void TrackDialog(QWidget *ADialog);
     qint64 Now() const;
+    // A change of the points database: the overlay is drawn again once the change is over (a
+    // restore of many points redraws once, not once a point).
+    void DatabaseChanged();
+    void ReplaceUserObjects(std::vector<std::unique_ptr<TUserObject>> &AObjects);
+    void RestorePoints(const TPointList &APoints);
 
     bool FKeptByApplication = false;
+    bool FDatabaseRedrawPending = false;
     std::shared_ptr<TMBTilesSource> FMBTiles;   // the open MBTiles file, if any
     bool FMBTilesExportRunning = false;
     std::unique_ptr<QGeoPositionInfo> FEarlyFix;

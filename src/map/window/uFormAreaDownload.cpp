@@ -16,22 +16,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using TouchScroll::PixelFont;
+
 namespace {
 
 constexpr int kPadding = 16;
 constexpr int kHeadingFontPx = 18;
 constexpr int kTextFontPx = 16;
 constexpr int kNoteFontPx = 14;
-constexpr int kEditHeight = 52;
-constexpr int kEditFontPx = 18;
+constexpr int kEditHeight = TouchScroll::kFieldHeightPx;
+constexpr int kEditFontPx = TouchScroll::kFieldFontPx;
 constexpr int kGroupGap = 16;
-
-QFont PixelFont(QFont AFont, int APx, bool ABold = false)
-{
-    AFont.setPixelSize(APx);
-    AFont.setBold(ABold);
-    return AFont;
-}
 
 QString Degrees(double AValue)
 {
@@ -49,18 +44,11 @@ TFormAreaDownload::TFormAreaDownload(QWidget *AOwner, TTileCacheManager *ACache,
     setWindowTitle(QStringLiteral("Скачать район"));
     setModal(false);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    FScrollBox = TouchScroll::ScrollBox(this);
-    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
-    outer->addWidget(FScrollBox, 1);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(6);
-    FScrollBox->setWidget(content);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, kPadding, 6);
+    QVBoxLayout *outer = form.Outer;
+    FScrollBox = form.Box;
+    QWidget *content = form.Content;
+    QVBoxLayout *column = form.Column;
 
     const auto heading = [&](const QString &AText) {
         auto *l = new QLabel(AText, content);

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+using TouchScroll::PixelFont;
+
 namespace {
 
 constexpr QSize kDesignSize{420, 580};
@@ -25,22 +27,9 @@ constexpr int kLabelHeight = 28;
 constexpr int kLabelFontPx = 16;
 constexpr int kLabelGap = 4;
 constexpr int kGroupGap = 24;
-constexpr int kEditHeight = 52;
-constexpr int kEditFontPx = 18;
+constexpr int kEditHeight = TouchScroll::kFieldHeightPx;
+constexpr int kEditFontPx = TouchScroll::kFieldFontPx;
 constexpr QSize kButtonSize{140, 56};
-
-QFont PixelFont(QFont AFont, int APx, bool ABold = false)
-{
-    AFont.setPixelSize(APx);
-    AFont.setBold(ABold);
-    return AFont;
-}
-
-QString TimeText(const QDateTime &t)
-{
-    // a time the services could not give shows as a dash, never as a midnight that looks real
-    return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QStringLiteral("—");
-}
 
 } // namespace
 
@@ -49,21 +38,10 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     setWindowTitle(QStringLiteral("Положение светил"));
     setModal(false);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    FScrollBox = new QScrollArea(this);
-    FScrollBox->setObjectName(QStringLiteral("FScrollBox"));
-    FScrollBox->setWidgetResizable(true);
-    FScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollBox->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(FScrollBox);
-    TouchScroll::Enable(FScrollBox);
-
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(0);
-    FScrollBox->setWidget(content);
+    const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, kPadding, 0);
+    FScrollBox = form.Box;
+    QWidget *content = form.Content;
+    QVBoxLayout *column = form.Column;
 
     auto heading = [&](const QString &AText) {
         auto *l = new QLabel(AText, content);
@@ -202,8 +180,8 @@ void TFormAstronomy::ApplyData(int AGeneration, const TSunPosition &ASun, const 
     }
     FLblSunAzimuth->setText(QString::asprintf("Азимут: %.1f°", ASun.Azimuth));
     FLblSunElevation->setText(QString::asprintf("Высота: %.1f°", ASun.Elevation));
-    FLblSunRise->setText(QStringLiteral("Восход: ") + TimeText(ASun.Sunrise));
-    FLblSunSet->setText(QStringLiteral("Закат: ") + TimeText(ASun.Sunset));
+    FLblSunRise->setText(QStringLiteral("Восход: ") + Astronomy::ClockText(ASun.Sunrise));
+    FLblSunSet->setText(QStringLiteral("Закат: ") + Astronomy::ClockText(ASun.Sunset));
     FLblMoonAzimuth->setText(QString::asprintf("Азимут: %.1f°", AMoon.Azimuth));
     FLblMoonElevation->setText(QString::asprintf("Высота: %.1f°", AMoon.Elevation));
     FLblMoonPhase->setText(QString::asprintf("Фаза: %.2f", AMoon.Phase));

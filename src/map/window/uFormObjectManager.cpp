@@ -29,22 +29,17 @@
 #include <QVBoxLayout>
 #include <exception>
 
+using TouchScroll::PixelFont;
+
 namespace {
 
 constexpr QSize kDesignSize{520, 620};
 constexpr int kPadding = 12;
-constexpr int kButtonHeight = 52;
+constexpr int kButtonHeight = TouchScroll::kFieldHeightPx;   // as tall as the dialogs' fields
 constexpr int kTargetPx = 48;          // row controls: above the 44 px of a finger
 constexpr QSize kProgressSize{260, 170};
 constexpr QRgb kVisibleColour = 0xFF008000;
 constexpr QRgb kHiddenColour = 0xFFC00000;
-
-QFont PixelFont(QFont AFont, int APx, bool ABold = false)
-{
-    AFont.setPixelSize(APx);
-    AFont.setBold(ABold);
-    return AFont;
-}
 
 // A label that draws its text on one line, cut with "…" when it does not fit; the whole text is
 // its tooltip.

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using TouchScroll::PixelFont;
+
 namespace {
 
 constexpr TAlphaColor kDefaultColor = 0xFF008000u;   // green
@@ -20,12 +22,6 @@ constexpr double kDefaultDistance = 100;
 constexpr double kDefaultStartAngle = 0;
 constexpr double kDefaultEndAngle = 90;
 const char *const kTag = "tag";
-
-QFont PixelFont(QFont AFont, int APx)
-{
-    AFont.setPixelSize(APx);
-    return AFont;
-}
 
 }
 

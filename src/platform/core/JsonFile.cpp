@@ -1,6 +1,8 @@
 #include "JsonFile.h"
 #include "AtomicFile.h"
 #include "TextFile.h"
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -203,6 +205,33 @@ double num(const OJson &obj, const char *key, double fallback)
     if (it == obj.end() || !it->is_number())
         return fallback;
     return it->get<double>();
+}
+
+bool int32(const OJson &v, std::int32_t &out)
+{
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<OJson::number_unsigned_t>();
+            if (u > OJson::number_unsigned_t(std::numeric_limits<std::int32_t>::max()))
+                return false;
+            out = std::int32_t(u);
+            return true;
+        }
+        const auto i = v.get<OJson::number_integer_t>();
+        if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+            return false;
+        out = std::int32_t(i);
+        return true;
+    }
+    if (v.is_number_float()) {   // 3.0 written by another program
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < std::numeric_limits<std::int32_t>::min()
+            || d > std::numeric_limits<std::int32_t>::max())
+            return false;
+        out = std::int32_t(d);
+        return true;
+    }
+    return false;
 }
 
 } // namespace JsonFile

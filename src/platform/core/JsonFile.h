@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 // JSON files keep member order and a fixed indent, so they use nlohmann's ordered_json; QString
@@ -31,4 +32,7 @@ bool write(const QString &path, const OJson &value, int indent, bool withBom, QS
 // Reading members without exceptions: the fallback when the member is missing or of another type.
 QString str(const OJson &obj, const char *key, const QString &fallback = {});
 double num(const OJson &obj, const char *key, double fallback = 0.0);
+// A whole number within 32 bits: a JSON integer, or a number with no fraction (3.0, as another
+// program may write it). False for anything else, `out` then untouched.
+bool int32(const OJson &value, std::int32_t &out);
 }

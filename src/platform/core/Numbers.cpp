@@ -62,6 +62,26 @@ double readNum(const QString &text, double def)
     return v;
 }
 
+bool isGroupBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x0020 || u == 0x00A0 || u == 0x2009 || u == 0x202F;
+}
+
+std::optional<QString> joinDigitGroups(const QString &text)
+{
+#define KV_GROUP_BLANK "[ \\x{00A0}\\x{2009}\\x{202F}]"
+    static const QRegularExpression grouped(QStringLiteral(
+        "^" KV_GROUP_BLANK "*([+-]?(?:\\d{1,3}(?:" KV_GROUP_BLANK "\\d{3})+|\\d+)(?:[.,]\\d*)?)" KV_GROUP_BLANK "*$"));
+#undef KV_GROUP_BLANK
+    const QRegularExpressionMatch m = grouped.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString number = m.captured(1);
+    number.removeIf(isGroupBlank);
+    return number;
+}
+
 QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
 {
     QString out;

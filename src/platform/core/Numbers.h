@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <initializer_list>
+#include <optional>
 
 // Numbers are written and read with "." as the decimal separator whatever the user's locale.
 namespace Numbers {
@@ -16,6 +17,15 @@ double parse(const QString &text, bool *ok = nullptr);
 // keyboard gives ","), blanks around it, an optional sign and exponent ("1,5", "-.5", "2.",
 // "1e3"). `def` for an empty text, for anything else and for a value beyond double's range.
 double readNum(const QString &text, double def = 0.0);
+// The one rule for digits grouped by threes, as numbers are written and copied ("6 065 000"):
+// the blanks that group them are the space, the no-break space (U+00A0), the thin space (U+2009)
+// and the narrow no-break space (U+202F).
+bool isGroupBlank(QChar c);
+// When the whole text is one number whose integer digits are either grouped by threes with those
+// blanks or not grouped at all ("6 065 000,5", "-1 250", "42."), blanks of those kinds around it
+// allowed: the number without any of the blanks ("6065000,5"). Otherwise nothing: "1 23 456",
+// "12 abc" and "" are not such numbers.
+std::optional<QString> joinDigitGroups(const QString &text);
 // One value for fmt: a number or a text.
 struct FmtArg {
     enum Kind { Real, Int, Text } kind;

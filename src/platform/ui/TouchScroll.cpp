@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -57,7 +58,6 @@ void PassWheelToScrollArea(QWidget *from, const QWheelEvent *we)
     QCoreApplication::sendEvent(viewport, &passed);
 }
 
-
 void Enable(QAbstractScrollArea *area)
 {
     QWidget *viewport = area->viewport();
@@ -81,6 +81,35 @@ QScrollArea *ScrollBox(QWidget *parent)
     box->setFrameShape(QFrame::NoFrame);
     Enable(box);
     return box;
+}
+
+TScrollForm ScrollForm(QWidget *AWindow)
+{
+    TScrollForm form;
+    form.Outer = new QVBoxLayout(AWindow);
+    form.Outer->setContentsMargins(0, 0, 0, 0);
+    form.Outer->setSpacing(0);
+    form.Box = ScrollBox(AWindow);
+    form.Outer->addWidget(form.Box, 1);
+    form.Content = new QWidget;
+    form.Box->setWidget(form.Content);
+    return form;
+}
+
+TScrollForm ScrollColumn(QWidget *AWindow, int APadding, int ASpacing)
+{
+    TScrollForm form = ScrollForm(AWindow);
+    form.Column = new QVBoxLayout(form.Content);
+    form.Column->setContentsMargins(APadding, APadding, APadding, APadding);
+    form.Column->setSpacing(ASpacing);
+    return form;
+}
+
+QFont PixelFont(QFont AFont, int APx, bool ABold)
+{
+    AFont.setPixelSize(APx);
+    AFont.setBold(ABold);
+    return AFont;
 }
 
 } // namespace TouchScroll

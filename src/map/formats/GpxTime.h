@@ -6,8 +6,5 @@
 namespace Gpx {
 // ISO 8601 in UTC with the "Z" suffix and whole seconds, as GPX 1.1 wants them: the local
 // date-time 2024-05-01 14:03:09 in Moscow (UTC+3) becomes "2024-05-01T11:03:09Z".
-inline QString UtcTime(const QDateTime &ALocal)
-{
-    return ALocal.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
-}
+QString UtcTime(const QDateTime &ALocal);
 }

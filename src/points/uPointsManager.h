@@ -1,11 +1,14 @@
 #pragma once
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 
 // The points database of the practical assessment: posts, firing positions, landmarks and
 // targets in SK-42 rectangular coordinates, mirrored to "points.json" in the documents folder
-// after every change. One instance per process, used from the UI thread only.
+// after every change. One instance per process, used from the UI thread only. The assessment
+// window, the settings window's editor and the map window all work on it; whoever shows its
+// points follows PointsChanged.
 
 enum TPointType : std::int32_t { ptKNP = 0, ptOP = 1, ptLandmark = 2, ptTarget = 3 };
 
@@ -21,8 +24,9 @@ struct TPointRecord {
 
 using TPointList = QList<TPointRecord>;
 
-class TPointsManager
+class TPointsManager : public QObject
 {
+    Q_OBJECT
 public:
     static TPointsManager &GetInstance();
 
@@ -32,6 +36,7 @@ public:
     void UpdatePoint(TPointRecord point);
     void DeletePoint(std::int32_t id);
     bool GetPointByID(std::int32_t id, TPointRecord &point) const;
+    // A target at distance and directional angle (mils) from the post, at the post's height.
     void AddOrUpdateFromPolar(const TPointRecord &knp, double distMeters, double angleDels, const QString &targetName);
     void Reload();
     void RestorePoint(TPointRecord point);
@@ -51,10 +56,17 @@ public:
     // empty while no copy has been made since the last load.
     const QString &KeptAside() const { return FKeptAside; }
 
+signals:
+    // After every change of the list: a point added, updated, restored or deleted, the list
+    // cleared, read again or taken from another file. Raised also when writing the file failed
+    // (the list in memory has changed all the same).
+    void PointsChanged();
+
 private:
     TPointsManager();
     void Load();
     void Save();
+    void Commit();   // Save, then PointsChanged (also when Save throws)
     void Adopt(TPointRecord &point);   // zone from Y, FNextID past the ID
 
     TPointList FPoints;

@@ -24,3 +24,15 @@ TLocationInfo TLocationInfoHelper::GetInfo(const TGeoPoint &APoint, const QDateT
     r.Vegetation = QStringLiteral("Смешанный лес");
     return r;
 }
+
+QString LocationInfoText(const TLocationInfo &AInfo)
+{
+    // no height file under the point: 0, as the height of the map centre shows it
+    const double elevation = std::isfinite(AInfo.Elevation) ? AInfo.Elevation : 0.0;
+    return QString::asprintf("Координаты: %.6f, %.6f\r\n", AInfo.Point.Lat, AInfo.Point.Lon)
+           + QStringLiteral("Адрес: ") + AInfo.Address + QStringLiteral("\r\n")
+           + QString::asprintf("Высота: %.0f м\r\nМагнитное склонение: %.1f°\r\n", elevation, AInfo.MagneticDeclination)
+           + QStringLiteral("Растительность: ") + AInfo.Vegetation + QStringLiteral("\r\n")
+           + QStringLiteral("Восход: %1  Закат: %2\r\n").arg(Astronomy::ClockText(AInfo.Sun.Sunrise), Astronomy::ClockText(AInfo.Sun.Sunset))
+           + QString::asprintf("Фаза луны: %.2f", AInfo.Moon.Phase);
+}

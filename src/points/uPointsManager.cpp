@@ -3,60 +3,24 @@
 #include "AppPaths.h"
 #include "AtomicFile.h"
 #include "JsonFile.h"
+#include "MilGeometry.h"
+#include "PointJson.h"
 #include "TextFile.h"
 #include "uZoneConvert42.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace {
 
 const QString kFileName = QStringLiteral("points.json");
 
-// An integer member: a JSON integer that fits 32 bits, otherwise the default.
-std::int32_t intMember(const OJson &obj, const char *key, std::int32_t fallback = 0)
-{
-    auto it = obj.find(key);
-    if (it == obj.end())
-        return fallback;
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<OJson::number_unsigned_t>();
-        return v <= OJson::number_unsigned_t(std::numeric_limits<std::int32_t>::max()) ? std::int32_t(v) : fallback;
-    }
-    if (it->is_number_integer()) {
-        const auto v = it->get<OJson::number_integer_t>();
-        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()
-                   ? std::int32_t(v)
-                   : fallback;
-    }
-    return fallback;
-}
-
-// A coordinate as JSON: a whole number of metres is written as an integer ("x": 6000000), any
-// other value in the shortest form that reads back to the same double.
-OJson numberValue(double v)
-{
-    constexpr double kExact = 9007199254740992.0;   // 2^53: every whole double below is exact
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < kExact)
-        return OJson(static_cast<std::int64_t>(v));
-    return OJson(v);
-}
-
 // One element of the array as the whole file's pretty text holds it: the object dumped with an
 // indent of 4 and every line moved in by one more level (a string never holds a raw line break).
 QByteArray elementText(const TPointRecord &p)
 {
-    OJson item = OJson::object();
-    item["id"] = p.ID;
-    item["type"] = std::int32_t(p.PointType);
-    item["name"] = JsonFile::toStd(p.Name);
-    item["x"] = numberValue(p.X);
-    item["y"] = numberValue(p.Y);
-    item["height"] = numberValue(p.Height);
-    QByteArray text = JsonFile::dump(item, 4, false);
+    QByteArray text = JsonFile::dump(PointJson::ToFileJson(p), 4, false);
     text.replace('\n', "\n    ");
     return "    " + text;
 }
@@ -81,6 +45,7 @@ void TPointsManager::SetFileName(const QString &fileName)
     FFileName = fileName;
     FNextID = 1;
     Load();
+    emit PointsChanged();
 }
 
 std::int32_t TPointsManager::ZoneOf(double y)
@@ -114,7 +79,7 @@ std::int32_t TPointsManager::AddPoint(TPointRecord point)
     point.Zone = ZoneOf(point.Y);
     FPoints.append(point);
     FTexts.append(QByteArray());
-    Save();
+    Commit();
     return point.ID;
 }
 
@@ -127,7 +92,7 @@ void TPointsManager::UpdatePoint(TPointRecord point)
             FTexts[i].clear();
             break;
         }
-    Save();
+    Commit();
 }
 
 void TPointsManager::DeletePoint(std::int32_t id)
@@ -138,7 +103,7 @@ void TPointsManager::DeletePoint(std::int32_t id)
             FTexts.removeAt(i);
             break;
         }
-    Save();
+    Commit();
 }
 
 bool TPointsManager::GetPointByID(std::int32_t id, TPointRecord &point) const
@@ -154,12 +119,12 @@ bool TPointsManager::GetPointByID(std::int32_t id, TPointRecord &point) const
 void TPointsManager::AddOrUpdateFromPolar(const TPointRecord &knp, double distMeters, double angleDels,
                                           const QString &targetName)
 {
-    const double theta = angleDels * std::numbers::pi / 3000.0;
+    const TPlanePoint at = PolarPoint(knp.X, knp.Y, distMeters, angleDels);
     TPointRecord target;
     target.PointType = ptTarget;
     target.Name = targetName;
-    target.X = knp.X + distMeters * std::cos(theta);
-    target.Y = knp.Y + distMeters * std::sin(theta);
+    target.X = at.X;
+    target.Y = at.Y;
     target.Height = knp.Height;
     AddPoint(target);
 }
@@ -167,6 +132,7 @@ void TPointsManager::AddOrUpdateFromPolar(const TPointRecord &knp, double distMe
 void TPointsManager::Reload()
 {
     Load();
+    emit PointsChanged();
 }
 
 void TPointsManager::RestorePoint(TPointRecord point)
@@ -176,13 +142,13 @@ void TPointsManager::RestorePoint(TPointRecord point)
         if (FPoints[i].ID == point.ID) {
             FPoints[i] = point;
             FTexts[i].clear();
-            Save();
+            Commit();
             return;
         }
     Adopt(point);
     FPoints.append(point);
     FTexts.append(QByteArray());
-    Save();
+    Commit();
 }
 
 void TPointsManager::ClearPoints()
@@ -190,7 +156,7 @@ void TPointsManager::ClearPoints()
     FPoints.clear();
     FTexts.clear();
     FNextID = 1;
-    Save();
+    Commit();
 }
 
 void TPointsManager::Load()
@@ -227,18 +193,22 @@ void TPointsManager::Load()
             FKeepAside = true;
             return;
         }
-        TPointRecord p;
-        p.ID = intMember(item, "id");
-        const std::int32_t type = intMember(item, "type");
-        // an ordinal no kind has reads as the default kind, like any other wrong value
-        p.PointType = type >= ptKNP && type <= ptTarget ? TPointType(type) : ptKNP;
-        p.Name = JsonFile::str(item, "name");
-        p.X = JsonFile::num(item, "x");
-        p.Y = JsonFile::num(item, "y");
-        p.Height = JsonFile::num(item, "height");
+        TPointRecord p = PointJson::FromFileJson(item);
         Adopt(p);
         FPoints.append(p);
     }
+}
+
+void TPointsManager::Commit()
+{
+    // the list has changed whether or not the file could be written
+    try {
+        Save();
+    } catch (...) {
+        emit PointsChanged();
+        throw;
+    }
+    emit PointsChanged();
 }
 
 void TPointsManager::Save()

@@ -80,6 +80,10 @@ TSunriseSunset FetchSunriseSunset(double lat, double lon, const QDate &ADate);
 
 constexpr int kServiceTimeoutMs = 5000;
 
+// A rise or set time as shown: "hh:mm", or a dash for a time the services could not give (never
+// a midnight that looks real).
+QString ClockText(const QDateTime &ATime);
+
 } // namespace Astronomy
 
 // ALocal: the device's clock time with its time zone (QDateTime::currentDateTime() for now).

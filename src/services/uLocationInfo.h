@@ -59,3 +59,8 @@ private:
     TGeocoder *FGeocoder = nullptr;
     TWeatherSource *FWeather = nullptr;
 };
+
+// The description as the map's message box shows it, lines joined by CR LF: coordinates, address,
+// height (0 without a height file), magnetic declination, vegetation, sunrise and sunset ("—"
+// when the services gave no time), the moon's phase.
+QString LocationInfoText(const TLocationInfo &AInfo);

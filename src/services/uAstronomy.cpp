@@ -11,6 +11,11 @@
 
 namespace Astronomy {
 
+QString ClockText(const QDateTime &ATime)
+{
+    return ATime.isValid() ? ATime.toString(QStringLiteral("hh:mm")) : QStringLiteral("—");
+}
+
 namespace {
 
 constexpr double kRad = std::numbers::pi / 180.0;

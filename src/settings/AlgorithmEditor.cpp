@@ -148,12 +148,7 @@ void TAlgorithmEditor::CreateControls()
 
     lblAlgorithms = new QLabel(QStringLiteral("Выбор алгоритма:"), content);
     col->addWidget(lblAlgorithms);
-    cmbAlgorithms = new QComboBox(content);
-    cmbAlgorithms->setObjectName(QStringLiteral("cmbAlgorithms"));
-    cmbAlgorithms->setMinimumHeight(TouchScroll::kMinTargetPx);
-    cmbAlgorithms->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbAlgorithms->setMinimumContentsLength(8);
-    TouchScroll::GuardWheel(cmbAlgorithms);
+    cmbAlgorithms = TouchScroll::Selector(content, QStringLiteral("cmbAlgorithms"));
     col->addWidget(cmbAlgorithms);
 
     auto *row1 = new TButtonRow(content, rowMargins);

@@ -4,6 +4,8 @@
 // the named action checklists ("алгоритм"), the interface style ("Интерфейс") and the support
 // links ("общие"). It keeps nothing between openings: everything is read from the files and the
 // points database when it is made. The map window is reached only through `maps()`.
+// seting.cpp holds the window and its tabs' frame; each tab's controls and handlers are in
+// seting_<tab>.cpp (map, db, interface, general); the checklists are TAlgorithmEditor's.
 #include <QString>
 #include <QUrl>
 #include <QWidget>

@@ -198,6 +198,41 @@ private slots:
         QCOMPARE(Numbers::parse(text, &good), value);
         QCOMPARE(good, ok);
     }
+
+    // Digits grouped by threes with each of the four blanks join into one number; anything that
+    // is not one such number is left alone (no joined text).
+    void joinDigitGroups_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isNumber");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("space") << "6 065 000" << true << "6065000";
+        QTest::newRow("no-break space, decimal comma") << QStringLiteral("6\u00A0005\u00A0100,5") << true << "6005100,5";
+        QTest::newRow("thin space") << QStringLiteral("5\u2009500\u2009000") << true << "5500000";
+        QTest::newRow("narrow no-break space, sign") << QStringLiteral("-1\u202F250.25") << true << "-1250.25";
+        QTest::newRow("blanks around") << QStringLiteral("\u00A0 42 \u202F") << true << "42";
+        QTest::newRow("not grouped") << "6065000" << true << "6065000";
+        QTest::newRow("point at the end") << "42." << true << "42.";
+        QTest::newRow("group of two") << "1 23 456" << false << "";
+        QTest::newRow("first group of four") << "1234 567" << false << "";
+        QTest::newRow("tab between groups") << "6\t065" << false << "";
+        QTest::newRow("words") << "12 abc" << false << "";
+        QTest::newRow("exponent") << "1e3" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void joinDigitGroups()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isNumber);
+        QFETCH(QString, joined);
+        const std::optional<QString> got = Numbers::joinDigitGroups(text);
+        QCOMPARE(got.has_value(), isNumber);
+        if (got)
+            QCOMPARE(*got, joined);
+        for (const char16_t blank : {u' ', u'\u00A0', u'\u2009', u'\u202F'})
+            QVERIFY(Numbers::isGroupBlank(QChar(blank)));
+        QVERIFY(!Numbers::isGroupBlank(QLatin1Char('\t')));
+    }
 };
 
 int main(int argc, char *argv[])

@@ -8,6 +8,7 @@
 #include "map.h"
 #include "seting.h"
 #include "AlgorithmEditor.h"
+#include "uCoordTransform.h"
 #include "uExactDatum.h"
 #include "uPointsManager.h"
 #include "uUserObjects.h"
@@ -430,6 +431,49 @@ private slots:
         QVERIFY(!w.btnCancelEdit->isVisibleTo(&w));
         QCOMPARE(w.edName->text(), QString());
         QVERIFY(!TestSupport::readAll(pointsFile()).contains("Ориентир 3"));
+    }
+
+    // An open map follows the editor: a point saved, renamed or deleted here shows there at once,
+    // without "show on map"; the user's own objects stay as they are.
+    void mapFollowsPointsEditor()
+    {
+        Dialogs::DialogScript script;
+        auto m = makeMap();
+        auto *own = new TUserPolygon;
+        own->SetName(QStringLiteral("своя зона"));
+        m->AddPolygonObject(own);
+        const auto overlay = [&m] {
+            QStringList names;
+            for (const auto &o : m->FMapControl->UserLayer()->GetObjects())
+                if (o->Name().startsWith(QLatin1String("DB:")))
+                    names << o->Name();
+            return names;
+        };
+        Tsettings w;
+        fillInputs(w, 0, QStringLiteral("КНП-Север"), QStringLiteral("6000000"), QStringLiteral("5500000"), QStringLiteral("150"));
+        w.btnSavePoint->click();
+        QTRY_COMPARE(overlay(), QStringList{QStringLiteral("DB: КНП-Север")});
+        const TUserObject *shown = nullptr;
+        for (const auto &o : m->FMapControl->UserLayer()->GetObjects())
+            if (o->Name() == QStringLiteral("DB: КНП-Север"))
+                shown = o.get();
+        const auto *point = dynamic_cast<const TUserPoint *>(shown);
+        QVERIFY(point);
+        const TGeoCoord expected = SK42PlaneToWGS84(6000000, 5500000, 5);
+        KV_COMPARE_NEAR(point->Point().Lat, expected.Lat, 1e-9);
+        KV_COMPARE_NEAR(point->Point().Lon, expected.Lon, 1e-9);
+
+        w.StringGridPointsDblClick(0);
+        fillInputs(w, 0, QStringLiteral("КНП-Юг"), QStringLiteral("5990000"), QStringLiteral("5500000"), QStringLiteral("150"));
+        w.btnSavePoint->click();
+        QTRY_COMPARE(overlay(), QStringList{QStringLiteral("DB: КНП-Юг")});
+
+        w.StringGridPoints->selectRow(0);
+        script.answers = {Dialogs::Answer::Yes};
+        w.btnDeletePoint->click();
+        QTRY_VERIFY(overlay().isEmpty());
+        QVERIFY(m->HasObject(own));
+        QVERIFY(script.texts(QStringLiteral("error")).isEmpty());
     }
 
     // A row whose point went away meanwhile: "Точка не найдена.", nothing edited.

@@ -105,6 +105,17 @@ TScrollForm ScrollColumn(QWidget *AWindow, int APadding, int ASpacing)
     return form;
 }
 
+QComboBox *Selector(QWidget *AParent, const QString &AName)
+{
+    auto *c = Tall(new QComboBox(AParent));
+    c->setObjectName(AName);
+    GuardWheel(c);
+    // a long entry does not widen the window beyond 360 px
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(8);
+    return c;
+}
+
 QFont PixelFont(QFont AFont, int APx, bool ABold)
 {
     AFont.setPixelSize(APx);

@@ -4,6 +4,7 @@
 #include <QFont>
 
 class QAbstractScrollArea;
+class QComboBox;
 class QScrollArea;
 class QVBoxLayout;
 class QWheelEvent;
@@ -54,6 +55,10 @@ TScrollForm ScrollColumn(QWidget *AWindow, int APadding, int ASpacing);
 // it (click or Tab); otherwise the wheel goes to the scroll area around it, which scrolls, so a
 // turn of the wheel over a form never changes a choice under the pointer.
 void GuardWheel(QWidget *selector);
+
+// A drop-down list a finger can use: tall enough, its wheel guarded (GuardWheel), and never wider
+// than a 360-px window needs because of a long entry. AName becomes its object name.
+QComboBox *Selector(QWidget *AParent, const QString &AName);
 
 // Hands a wheel turn over `from` to the nearest scroll area that holds it (Qt passes a wheel event
 // that was not accepted on to the parents only when it came from the system). Nothing happens

@@ -380,6 +380,61 @@ private slots:
         QCOMPARE(rig.map->FMemCacheMB, 64);
     }
 
+    // Every key of [Map] goes through one list: written and read back whole, carried by the
+    // full-data object in that format's order (CoordType not carried), and compared as written.
+    void settingsKeysListedOnce()
+    {
+        TMapSettings s;
+        s.CoordFormat = QStringLiteral("DMS");
+        s.CoordType = QStringLiteral("Polar");
+        s.UseCache = false;
+        s.MapSource = 5;
+        s.LastCenterLat = -33.25;
+        s.LastCenterLon = 151.125;
+        s.LastZoom = 17;
+        s.CacheMode = cmInternetOnly;
+        s.MemCacheMB = 128;
+        s.DiskCacheMB = 2048;
+        s.CoordSystemIndex = 6;
+        s.ShowUserObjects = false;
+        const auto same = [](const TMapSettings &a, const TMapSettings &b, bool withType) {
+            return a.CoordFormat == b.CoordFormat && (!withType || a.CoordType == b.CoordType)
+                   && a.UseCache == b.UseCache && a.MapSource == b.MapSource && a.LastCenterLat == b.LastCenterLat
+                   && a.LastCenterLon == b.LastCenterLon && a.LastZoom == b.LastZoom && a.CacheMode == b.CacheMode
+                   && a.MemCacheMB == b.MemCacheMB && a.DiskCacheMB == b.DiskCacheMB
+                   && a.CoordSystemIndex == b.CoordSystemIndex && a.ShowUserObjects == b.ShowUserObjects;
+        };
+        IniFile ini;
+        s.Write(ini);
+        QCOMPARE(ini.keys(QStringLiteral("Map")),
+                 (QStringList{"CoordFormat", "CoordType", "UseCache", "MapSource", "LastCenterLat", "LastCenterLon",
+                              "LastZoom", "CacheMode", "MemCacheMB", "DiskCacheMB", "CoordSystemIndex",
+                              "ShowUserObjects"}));
+        QVERIFY(same(TMapSettings::Read(ini), s, true));
+
+        const OJson carried = s.ToFullDataJson();
+        QStringList order;
+        for (auto it = carried.begin(); it != carried.end(); ++it)
+            order << QString::fromStdString(it.key());
+        QCOMPARE(order, (QStringList{"MapSource", "CacheMode", "MemCacheMB", "DiskCacheMB", "UseCache", "CoordFormat",
+                                     "CoordSystemIndex", "LastCenterLat", "LastCenterLon", "LastZoom",
+                                     "ShowUserObjects"}));
+        QString error;
+        QVERIFY2(TMapSettings::CheckFullDataJson(carried, error), qPrintable(error));
+        IniFile restored;
+        TMapSettings::WriteFullDataJson(restored, carried);
+        QVERIFY(same(TMapSettings::Read(restored), s, false));
+        QCOMPARE(TMapSettings::Read(restored).CoordType, TMapSettings().CoordType);
+        QVERIFY(TMapSettings::SameAsFullDataJson(restored, carried));
+        restored.writeInteger(QStringLiteral("Map"), QStringLiteral("LastZoom"), 3);
+        QVERIFY(!TMapSettings::SameAsFullDataJson(restored, carried));
+
+        OJson wrongKind = carried;
+        wrongKind["UseCache"] = 1;
+        QVERIFY(!TMapSettings::CheckFullDataJson(wrongKind, error));
+        QVERIFY2(error.contains(QStringLiteral("UseCache")), qPrintable(error));
+    }
+
     void settingsEdgeValues()
     {
         // any non-zero integer is true; a source missing from the table shows OpenStreetMap;

@@ -4,6 +4,10 @@
 //                every tile of its view is painted from the disk cache
 //   floor        a bare map control at the same place, size and zoom, shown, until the same tiles
 //                are painted from the same disk cache
+//   overlay      after a change of a points database of 10 000 points, the map window's database
+//                overlay drawn again (the old "DB: " points removed, one per point made and added)
+//   floor        the same 10 000 points converted to WGS84 and made into map points in a plain
+//                vector, the least any redraw of the overlay has to do
 // Ours and the floor alternate inside one benchmark, so a busy machine slows both alike. The disk
 // cache is filled once from a tile server on 127.0.0.1 by both paths; a run that asks the server
 // for a tile afterwards is reported as an error.
@@ -16,6 +20,8 @@
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 #include "map.h"
+#include "uCoordTransform.h"
+#include "uPointsManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,8 +150,58 @@ void BM_Pair_OpenMapWindow_410x650(benchmark::State &state)
     state.counters["construct_ms"] = construct / state.iterations() / 1e6;   // of ours, the window made
 }
 
+// A season's database: 10 000 points over zones 4 … 7.
+void fillDatabase()
+{
+    TPointsManager &db = TPointsManager::GetInstance();
+    db.SetFileName(AppPaths::documentsFile(QStringLiteral("points.json")));
+    db.ClearPoints();
+    TPointList points;
+    for (int i = 0; i < 10000; ++i) {
+        TPointRecord p;
+        p.ID = i + 1;
+        p.PointType = TPointType(i % 4);
+        p.Name = QStringLiteral("Точка %1").arg(i + 1);
+        p.X = 5400000 + (i % 100) * 1000.0;
+        p.Y = (4 + i % 4) * 1000000.0 + 500000 + (i / 100) * 500.0;
+        points.append(p);
+    }
+    for (const TPointRecord &p : points)   // one write per point: done once, outside the timing
+        db.RestorePoint(p);
+}
+
+void BM_Pair_DatabaseOverlay_10000(benchmark::State &state)
+{
+    fillDatabase();
+    Tmaps map;
+    map.ShowDatabasePoints();
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        map.ShowDatabasePoints();
+        ours += t.nsecsElapsed();
+
+        t.restart();
+        std::vector<std::unique_ptr<TUserPoint>> made;
+        made.reserve(10000);
+        for (const TPointRecord &p : TPointsManager::GetInstance().GetAllPoints()) {
+            const TGeoCoord g = SK42PlaneToWGS84(p.X, p.Y, p.Zone);
+            auto point = std::make_unique<TUserPoint>();
+            point->SetName(QStringLiteral("DB: ") + p.Name);
+            point->SetPoint(TGeoPoint{g.Lat, g.Lon});
+            made.push_back(std::move(point));
+        }
+        benchmark::DoNotOptimize(made.data());
+        floor += t.nsecsElapsed();
+    }
+    state.counters["ours_ms"] = ours / state.iterations() / 1e6;
+    state.counters["floor_ms"] = floor / state.iterations() / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_Pair_DatabaseOverlay_10000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_Pair_OpenMapWindow_410x650)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 int main(int argc, char **argv)
@@ -165,6 +221,9 @@ int main(int argc, char **argv)
         BenchSupport::TRatioReporter::Ratio("open the map window 410x650 from disk (in turn)",
                                             r.Counter("BM_Pair_OpenMapWindow_410x650", "ours_ms"),
                                             r.Counter("BM_Pair_OpenMapWindow_410x650", "floor_ms"), "ms", "<= 1.5");
+        BenchSupport::TRatioReporter::Ratio("database overlay of 10 000 points redrawn",
+                                            r.Counter("BM_Pair_DatabaseOverlay_10000", "ours_ms"),
+                                            r.Counter("BM_Pair_DatabaseOverlay_10000", "floor_ms"), "ms", "<= 1.5, ours <= 50 ms");
     });
     gServer.reset();
     return 0;

@@ -98,6 +98,8 @@ void Tmaps::ShowDatabasePoints()
 
     struct TLook { TAlphaColor Color; int Icon; };
     static const TLook looks[] = {{0xFFFF0000u, 1}, {0xFF0000FFu, 0}, {0xFF008000u, 3}, {0xFFFFA500u, 5}};
+    // one reading of the clock for the whole overlay: it costs microseconds (the time zone)
+    const QDateTime now = QDateTime::currentDateTime();
     for (const TPointRecord &p : TPointsManager::GetInstance().GetAllPoints()) {
         if (p.Zone <= 0)
             continue;
@@ -109,7 +111,7 @@ void Tmaps::ShowDatabasePoints()
         point->SetColor(look.Color);
         point->SetIcon(look.Icon);
         point->SetVisible(true);
-        point->SetCreateTime(QDateTime::currentDateTime());
+        point->SetCreateTime(now);
         layer->Add(std::move(point));
     }
     FMapControl->update();

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-using DialogParts::ButtonLine;
 using DialogParts::PointCombo;
 using TouchScroll::Tall;
 
@@ -30,9 +29,20 @@ QString PointText(const TPointRecord &p)
 
 } // namespace
 
-TAlgoritmsDialog::TAlgoritmsDialog(Talgoritms *owner, const QString &objectName, const QString &caption)
+TAlgoritmsDialog::TAlgoritmsDialog(Talgoritms *owner, const QString &objectName, const QString &caption,
+                                   QSize designSize)
     : TFieldDialog(owner, objectName, caption), FOwner(owner)
 {
+    WindowSize::FitAndCentre(this, designSize, owner);
+}
+
+QHBoxLayout *TAlgoritmsDialog::ActionButtons(QPushButton *&action, const QString &caption,
+                                             const std::function<void()> &onAction)
+{
+    QHBoxLayout *row = DialogParts::ButtonLine(this, {{&action, caption}, {&btnCancel, QStringLiteral("Отмена")}});
+    connect(action, &QPushButton::clicked, this, onAction);
+    connect(btnCancel, &QPushButton::clicked, this, &TAlgoritmsDialog::CloseDiscarding);
+    return row;
 }
 
 TChosenPoint TAlgoritmsDialog::Chosen(const QComboBox *combo) const
@@ -44,8 +54,8 @@ TChosenPoint TAlgoritmsDialog::Chosen(const QComboBox *combo) const
 
 TSelectionForm::TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list,
                                std::function<void()> followUp)
-    : TAlgoritmsDialog(owner, QStringLiteral("FSelectionForm"), QStringLiteral("Выбор точек")), FKind(kind), FList(list),
-      FFollowUp(std::move(followUp))
+    : TAlgoritmsDialog(owner, QStringLiteral("FSelectionForm"), QStringLiteral("Выбор точек"), QSize(350, 500)),
+      FKind(kind), FList(list), FFollowUp(std::move(followUp))
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -67,10 +77,7 @@ TSelectionForm::TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgo
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
     col->addWidget(FSelectionListBox, 1);
-    col->addLayout(ButtonLine(this, {{&btnOK, QStringLiteral("OK")}, {&btnCancel, QStringLiteral("Отмена")}}));
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
-    WindowSize::FitAndCentre(this, QSize(350, 500), owner);
+    col->addLayout(ActionButtons(btnOK, QStringLiteral("OK"), [this] { OkClick(); }));
 }
 
 void TSelectionForm::OkClick()
@@ -93,7 +100,7 @@ void TSelectionForm::OkClick()
 // ---- polar target -------------------------------------------------------------------------------
 
 TPolarForm::TPolarForm(Talgoritms *owner)
-    : TAlgoritmsDialog(owner, QStringLiteral("FPolarForm"), QStringLiteral("Полярные координаты цели"))
+    : TAlgoritmsDialog(owner, QStringLiteral("FPolarForm"), QStringLiteral("Полярные координаты цели"), QSize(350, 340))
 {
     auto *form = new QFormLayout(this);
     form->setContentsMargins(10, 10, 10, 10);
@@ -108,10 +115,7 @@ TPolarForm::TPolarForm(Talgoritms *owner)
     form->addRow(QStringLiteral("Название:"), FPolarNameEdit);
     form->addRow(QStringLiteral("Д (м):"), FPolarDistEdit);
     form->addRow(QStringLiteral("У (д.у.):"), FPolarAngleEdit);
-    form->addRow(ButtonLine(this, {{&btnCalc, QStringLiteral("Рассчитать")}, {&btnCancel, QStringLiteral("Отмена")}}));
-    connect(btnCalc, &QPushButton::clicked, this, [this] { CalculateClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &TPolarForm::CloseDiscarding);
-    WindowSize::FitAndCentre(this, QSize(350, 340), owner);
+    form->addRow(ActionButtons(btnCalc, QStringLiteral("Рассчитать"), [this] { CalculateClick(); }));
 }
 
 void TPolarForm::CalculateClick()
@@ -144,7 +148,7 @@ void TPolarForm::CalculateClick()
 // ---- quick information --------------------------------------------------------------------------
 
 TQuickInfoForm::TQuickInfoForm(Talgoritms *owner)
-    : TAlgoritmsDialog(owner, QStringLiteral("FQuickInfoForm"), QStringLiteral("Быстрая информация"))
+    : TAlgoritmsDialog(owner, QStringLiteral("FQuickInfoForm"), QStringLiteral("Быстрая информация"), QSize(400, 500))
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(10, 10, 10, 10);
@@ -160,10 +164,7 @@ TQuickInfoForm::TQuickInfoForm(Talgoritms *owner)
     FQuickInfoMemo->setReadOnly(true);
     TouchScroll::Enable(FQuickInfoMemo);
     col->addWidget(FQuickInfoMemo, 1);
-    col->addLayout(ButtonLine(this, {{&btnSolve, QStringLiteral("Решить")}, {&btnCancel, QStringLiteral("Отмена")}}));
-    connect(btnSolve, &QPushButton::clicked, this, [this] { SolveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
-    WindowSize::FitAndCentre(this, QSize(400, 500), owner);
+    col->addLayout(ActionButtons(btnSolve, QStringLiteral("Решить"), [this] { SolveClick(); }));
 }
 
 void TQuickInfoForm::SolveClick()

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -14,11 +15,17 @@ class QPushButton;
 class Talgoritms;
 
 // A dialog of the assessment window: it works on the window's lists and the points database.
-// Modeless, freed when closed; the window closes it when the window itself closes.
+// Modeless, freed when closed; the window closes it when the window itself closes. It opens at
+// its design size (within the screen) in the middle of the window's screen.
 class TAlgoritmsDialog : public TFieldDialog
 {
+public:
+    QPushButton *btnCancel = nullptr;   // "Отмена": closes without asking, nothing is taken over
+
 protected:
-    TAlgoritmsDialog(Talgoritms *owner, const QString &objectName, const QString &caption);
+    TAlgoritmsDialog(Talgoritms *owner, const QString &objectName, const QString &caption, QSize designSize);
+    // The dialog's last row: its one action button, then "Отмена".
+    QHBoxLayout *ActionButtons(QPushButton *&action, const QString &caption, const std::function<void()> &onAction);
     // The point chosen in one of the dialog's drop-downs, looked up in the database now.
     TChosenPoint Chosen(const QComboBox *combo) const;
 
@@ -38,7 +45,6 @@ public:
 
     QListWidget *FSelectionListBox = nullptr;
     QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
 
 private:
     TPointType FKind;
@@ -51,14 +57,16 @@ class TPolarForm : public TAlgoritmsDialog
 {
 public:
     explicit TPolarForm(Talgoritms *owner);
-    void CalculateClick();   // "Рассчитать"
+    // "Рассчитать": the target goes to the points database (unnamed, "Цель от <post> (полярная)")
+    // and the dialog closes; a post gone meanwhile, or a refusal of the database, is shown and the
+    // dialog keeps what was typed.
+    void CalculateClick();
 
-    QComboBox *FPolarCombo = nullptr;
+    QComboBox *FPolarCombo = nullptr;       // the window's chosen posts
     QLineEdit *FPolarNameEdit = nullptr;
-    QLineEdit *FPolarDistEdit = nullptr;
-    QLineEdit *FPolarAngleEdit = nullptr;
+    QLineEdit *FPolarDistEdit = nullptr;    // metres
+    QLineEdit *FPolarAngleEdit = nullptr;   // mils
     QPushButton *btnCalc = nullptr;
-    QPushButton *btnCancel = nullptr;
 };
 
 // Distance and angle from a chosen post and a chosen position to a chosen target.
@@ -66,12 +74,13 @@ class TQuickInfoForm : public TAlgoritmsDialog
 {
 public:
     explicit TQuickInfoForm(Talgoritms *owner);
-    void SolveClick();   // "Решить"
+    // "Решить": a line each for the post and the position in the memo, or why there is none; without
+    // a target only that is said, and the memo keeps its earlier lines.
+    void SolveClick();
 
-    QComboBox *FQuickInfoKNP = nullptr;
-    QComboBox *FQuickInfoOP = nullptr;
-    QComboBox *FQuickInfoTarget = nullptr;
-    QPlainTextEdit *FQuickInfoMemo = nullptr;
+    QComboBox *FQuickInfoKNP = nullptr;      // the window's chosen posts,
+    QComboBox *FQuickInfoOP = nullptr;       // positions
+    QComboBox *FQuickInfoTarget = nullptr;   // and targets
+    QPlainTextEdit *FQuickInfoMemo = nullptr;   // the answers, read-only
     QPushButton *btnSolve = nullptr;
-    QPushButton *btnCancel = nullptr;
 };

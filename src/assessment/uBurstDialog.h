@@ -18,8 +18,7 @@ class QScrollArea;
 class TBreakForm : public TFieldDialog
 {
 public:
-    // Finds a point of the database by its identifier: false when it is gone.
-    using TLookup = DialogParts::TLookup;
+    using TLookup = DialogParts::TLookup;   // a point by its identifier, false when it is gone
     using TResultHandler = std::function<void(const TResultRow &row)>;
 
     // The chosen posts, positions and targets of the window as identifiers in the order they were

@@ -18,16 +18,15 @@ TResultRow Row(const QStringList &items)
     return row;
 }
 
-// The tree as lines, two spaces a level; a row's text is marked "- ".
-QStringList Dump(const std::vector<TReportNode> &nodes, int depth = 0)
+// The tree as text, a line a node, two spaces a level; a row's text is marked "- ".
+QString Dump(const std::vector<TReportNode> &nodes, int depth = 0)
 {
-    QStringList out;
+    QString out;
     const QString indent(depth * 2, QLatin1Char(' '));
     for (const TReportNode &n : nodes) {
-        out << indent + n.Caption;
-        out << Dump(n.Children, depth + 1);
+        out += indent + n.Caption + QLatin1Char('\n') + Dump(n.Children, depth + 1);
         for (const QString &row : n.Rows)
-            out << indent + QStringLiteral("  - ") + row;
+            out += indent + QStringLiteral("  - ") + row + QLatin1Char('\n');
     }
     return out;
 }
@@ -47,11 +46,6 @@ QList<TResultRow> FourRows()
             Row({QStringLiteral("Название разрыва=Р4"), QStringLiteral("Время=10:09:00"), QStringLiteral("ОП=ОП-1")})};
 }
 
-const QString kR1 = QStringLiteral("- Р1 (Время: 10:00:01, Откл. Д: +12, Откл. У: -3.0)");
-const QString kR2 = QStringLiteral("- Р2 (Время: 10:05:00, Откл. Д: -, Откл. У: -)");
-const QString kR3 = QStringLiteral("- (без названия) (Время: 10:07:30, Откл. Д: -40, Откл. У: +1.5)");
-const QString kR4 = QStringLiteral("- Р4 (Время: 10:09:00, Откл. Д: -, Откл. У: -)");
-
 } // namespace
 
 class TestReportGroups : public QObject
@@ -69,39 +63,54 @@ private slots:
     void groupings_data()
     {
         QTest::addColumn<TReportGrouping>("grouping");
-        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("tree");
         // "(" (U+0028) sorts before every letter, so the missing values come first
         QTest::newRow("by post: an empty post is «(не указан)», a row without the key is left out")
             << TReportGrouping::ByPost
-            << QStringList{QStringLiteral("КНП: (не указан) (1 зап.)"), QStringLiteral("  ") + kR3,
-                           QStringLiteral("КНП: КНП-1 (1 зап.)"), QStringLiteral("  ") + kR2,
-                           QStringLiteral("КНП: КНП-2 (1 зап.)"), QStringLiteral("  ") + kR1};
+            << QStringLiteral("КНП: (не указан) (1 зап.)\n"
+                              "  - (без названия) (Время: 10:07:30, Откл. Д: -40, Откл. У: +1.5)\n"
+                              "КНП: КНП-1 (1 зап.)\n"
+                              "  - Р2 (Время: 10:05:00, Откл. Д: -, Откл. У: -)\n"
+                              "КНП: КНП-2 (1 зап.)\n"
+                              "  - Р1 (Время: 10:00:01, Откл. Д: +12, Откл. У: -3.0)\n");
         QTest::newRow("by position: rows of one group in recorded order")
             << TReportGrouping::ByPosition
-            << QStringList{QStringLiteral("ОП: (не указан) (1 зап.)"), QStringLiteral("  ") + kR2,
-                           QStringLiteral("ОП: ОП-1 (3 зап.)"), QStringLiteral("  ") + kR1,
-                           QStringLiteral("  ") + kR3, QStringLiteral("  ") + kR4};
+            << QStringLiteral("ОП: (не указан) (1 зап.)\n"
+                              "  - Р2 (Время: 10:05:00, Откл. Д: -, Откл. У: -)\n"
+                              "ОП: ОП-1 (3 зап.)\n"
+                              "  - Р1 (Время: 10:00:01, Откл. Д: +12, Откл. У: -3.0)\n"
+                              "  - (без названия) (Время: 10:07:30, Откл. Д: -40, Откл. У: +1.5)\n"
+                              "  - Р4 (Время: 10:09:00, Откл. Д: -, Откл. У: -)\n");
         // code units: "Цель 10" < "Цель 7" ('1' < '7')
         QTest::newRow("by target: code-unit order, the row without a target left out")
             << TReportGrouping::ByTarget
-            << QStringList{QStringLiteral("Цель: Цель 10 (1 зап.)"), QStringLiteral("  ") + kR3,
-                           QStringLiteral("Цель: Цель 7 (2 зап.)"), QStringLiteral("  ") + kR1,
-                           QStringLiteral("  ") + kR2};
+            << QStringLiteral("Цель: Цель 10 (1 зап.)\n"
+                              "  - (без названия) (Время: 10:07:30, Откл. Д: -40, Откл. У: +1.5)\n"
+                              "Цель: Цель 7 (2 зап.)\n"
+                              "  - Р1 (Время: 10:00:01, Откл. Д: +12, Откл. У: -3.0)\n"
+                              "  - Р2 (Время: 10:05:00, Откл. Д: -, Откл. У: -)\n");
         QTest::newRow("all: target, position, post; every row, «(не указана)» for a target")
             << TReportGrouping::All
-            << QStringList{QStringLiteral("Цель: (не указана) (1 зап.)"), QStringLiteral("  ОП: ОП-1 (1 зап.)"),
-                           QStringLiteral("    КНП: (не указан) (1 зап.)"), QStringLiteral("      ") + kR4,
-                           QStringLiteral("Цель: Цель 10 (1 зап.)"), QStringLiteral("  ОП: ОП-1 (1 зап.)"),
-                           QStringLiteral("    КНП: (не указан) (1 зап.)"), QStringLiteral("      ") + kR3,
-                           QStringLiteral("Цель: Цель 7 (2 зап.)"), QStringLiteral("  ОП: (не указан) (1 зап.)"),
-                           QStringLiteral("    КНП: КНП-1 (1 зап.)"), QStringLiteral("      ") + kR2,
-                           QStringLiteral("  ОП: ОП-1 (1 зап.)"), QStringLiteral("    КНП: КНП-2 (1 зап.)"),
-                           QStringLiteral("      ") + kR1};
+            << QStringLiteral("Цель: (не указана) (1 зап.)\n"
+                              "  ОП: ОП-1 (1 зап.)\n"
+                              "    КНП: (не указан) (1 зап.)\n"
+                              "      - Р4 (Время: 10:09:00, Откл. Д: -, Откл. У: -)\n"
+                              "Цель: Цель 10 (1 зап.)\n"
+                              "  ОП: ОП-1 (1 зап.)\n"
+                              "    КНП: (не указан) (1 зап.)\n"
+                              "      - (без названия) (Время: 10:07:30, Откл. Д: -40, Откл. У: +1.5)\n"
+                              "Цель: Цель 7 (2 зап.)\n"
+                              "  ОП: (не указан) (1 зап.)\n"
+                              "    КНП: КНП-1 (1 зап.)\n"
+                              "      - Р2 (Время: 10:05:00, Откл. Д: -, Откл. У: -)\n"
+                              "  ОП: ОП-1 (1 зап.)\n"
+                              "    КНП: КНП-2 (1 зап.)\n"
+                              "      - Р1 (Время: 10:00:01, Откл. Д: +12, Откл. У: -3.0)\n");
     }
     void groupings()
     {
         QFETCH(TReportGrouping, grouping);
-        QFETCH(QStringList, tree);
+        QFETCH(QString, tree);
         const std::vector<TReportNode> nodes = ReportGroups::Build(FourRows(), grouping);
         QCOMPARE(Dump(nodes), tree);
         // a group holds either the next level or rows, never both

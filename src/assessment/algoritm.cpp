@@ -2,390 +2,30 @@
 #include "AppError.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
-#include "Numbers.h"
 #include "TouchScroll.h"
-#include "uBurstCalc.h"
+#include "WindowSize.h"
 #include "uBurstDialog.h"
-#include "MilGeometry.h"
+#include "uDialogParts.h"
 #include "uGisCalc.h"
 #include "uZoneConvert42.h"
 #include "map.h"
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <numbers>
-
-namespace {
-
-const QString kByPost = QStringLiteral("По КНП");
-const QString kByPosition = QStringLiteral("По ОП");
-const QString kByTarget = QStringLiteral("По цели");
-const QString kAll = QStringLiteral("Все");
-
-// One level of grouping: the row's key, the caption of its nodes, the text of a missing value.
-struct TLevel {
-    QString key;
-    QString caption;
-    QString missing;
-};
-const TLevel kPost{QStringLiteral("КНП"), QStringLiteral("КНП"), QStringLiteral("(не указан)")};
-const TLevel kPosition{QStringLiteral("ОП"), QStringLiteral("ОП"), QStringLiteral("(не указан)")};
-const TLevel kTarget{QStringLiteral("Цель"), QStringLiteral("Цель"), QStringLiteral("(не указана)")};
-
-QString GroupKey(const TResultRow &row, const TLevel &level)
-{
-    const QString v = RowValue(row, level.key);
-    return v.isEmpty() ? level.missing : v;
-}
-
-// A row without a firing position carries no deviations; its node shows "-" in their places.
-QString RowText(const TResultRow &row)
-{
-    auto shown = [&row](const QString &key) {
-        const QString v = RowValue(row, key);
-        return v.isEmpty() ? QStringLiteral("-") : v;
-    };
-    QString name = RowValue(row, QStringLiteral("Название разрыва"));
-    if (name.isEmpty())
-        name = QStringLiteral("(без названия)");
-    return QStringLiteral("%1 (Время: %2, Откл. Д: %3, Откл. У: %4)")
-        .arg(name, RowValue(row, QStringLiteral("Время")), shown(QStringLiteral("Отклонение Д")),
-             shown(QStringLiteral("Отклонение У")));
-}
-
-QString GroupText(const TLevel &level, const QString &key, qsizetype count)
-{
-    return QStringLiteral("%1: %2 (%3 зап.)").arg(level.caption, key).arg(count);
-}
-
-// Groups `rows` (indices into data) by the first of `levels`, keys in code-unit order (QString's
-// own comparison), and adds the groups under `parent` (the tree's top when null), the next level
-// under each, the rows themselves under the last. Every node with children is expanded.
-void AddLevels(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<TResultRow> &data,
-               const QList<qsizetype> &rows, const QList<TLevel> &levels)
-{
-    std::map<QString, QList<qsizetype>> groups;
-    for (qsizetype i : rows)
-        groups[GroupKey(data[i], levels.first())].append(i);
-    for (const auto &[key, members] : groups) {
-        auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        node->setText(0, GroupText(levels.first(), key, members.size()));
-        if (levels.size() > 1) {
-            AddLevels(tree, node, data, members, levels.mid(1));
-        } else {
-            for (qsizetype i : members)
-                new QTreeWidgetItem(node, QStringList{RowText(data[i])});
-        }
-        node->setExpanded(true);
-    }
-}
-
-} // namespace
-
-TReportForm::TReportForm(QWidget *parent) : QWidget(parent, Qt::Window)
-{
-    CreateNew();
-}
-
-void TReportForm::CreateNew()
-{
-    setWindowTitle(QStringLiteral("Отчет по разрывам"));
-    resize(500, 600);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(5);
-
-    FReportTypeCombo = new QComboBox(this);
-    FReportTypeCombo->addItems({kByPost, kByPosition, kByTarget, kAll});
-    FReportTypeCombo->setCurrentIndex(0);
-    FReportTypeCombo->setMinimumHeight(std::max(40, TouchScroll::kMinTargetPx));
-    TouchScroll::GuardWheel(FReportTypeCombo);
-    layout->addWidget(FReportTypeCombo);
-
-    FBuildButton = new QPushButton(QStringLiteral("Построить отчет"), this);
-    FBuildButton->setMinimumHeight(std::max(40, TouchScroll::kMinTargetPx));
-    connect(FBuildButton, &QPushButton::clicked, this, &TReportForm::BuildReport);
-    layout->addWidget(FBuildButton);
-
-    FReportTree = new QTreeWidget(this);
-    FReportTree->setHeaderHidden(true);
-    FReportTree->setColumnCount(1);
-    // long row texts wrap inside the window instead of running past a narrow screen's edge
-    FReportTree->setWordWrap(true);
-    FReportTree->header()->setStretchLastSection(true);
-    FReportTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // a finger moves the rows smoothly, not a whole row at a time
-    FReportTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FReportTree->setStyleSheet(QStringLiteral("QTreeView::item { min-height: %1px; }").arg(TouchScroll::kMinTargetPx));
-    TouchScroll::Enable(FReportTree);
-    layout->addWidget(FReportTree, 1);
-}
-
-void TReportForm::BuildReport()
-{
-    const QString grouping = FReportTypeCombo->currentIndex() >= 0 ? FReportTypeCombo->currentText() : QString();
-    if (grouping.isEmpty())
-        return;
-    FReportTree->clear();
-    QList<TLevel> levels;
-    if (grouping == kByPost)
-        levels = {kPost};
-    else if (grouping == kByPosition)
-        levels = {kPosition};
-    else if (grouping == kByTarget)
-        levels = {kTarget};
-    else if (grouping == kAll)
-        levels = {kTarget, kPosition, kPost};
-    else
-        return;
-    QList<qsizetype> rows;
-    for (qsizetype i = 0; i < FReportData.size(); ++i)
-        if (levels.size() > 1 || RowHas(FReportData[i], levels.first().key))
-            rows.append(i);
-    if (!rows.isEmpty())
-        AddLevels(FReportTree, nullptr, FReportData, rows, levels);
-}
-
-// ---- the assessment window ------------------------------------------------------------------
 
 namespace {
 
 const QString kNotChosenLabel = QStringLiteral("Не выбрано");
 
-using TouchScroll::Tall;
-
-// A number typed in a field of this window: "1250,5" and "1250.5" alike, digits grouped by blanks
-// ("6 065 000") taken whole; anything else that is not a number counts as 0.
-double ReadField(const QString &text)
-{
-    return ReadBurstField(Numbers::joinDigitGroups(text).value_or(text));
-}
-
-QString PointText(const TPointRecord &p)
-{
-    return QStringLiteral("%1 (X=%2, Y=%3, H=%4)")
-        .arg(p.Name, QString::number(p.X, 'f', 0), QString::number(p.Y, 'f', 0), QString::number(p.Height, 'f', 0));
-}
-
-// Centres a top-level window on the screen its parent is on.
-void CentreOnScreen(QWidget *w, const QSize &wanted)
-{
-    const QWidget *anchor = w->parentWidget() ? w->parentWidget() : w;
-    QSize size = wanted;
-    if (const QScreen *s = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen()) {
-        size = size.boundedTo(s->availableGeometry().size());
-        w->resize(size);
-        QRect r = w->frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        w->move(r.topLeft());
-    } else {
-        w->resize(size);
-    }
-}
-
-QComboBox *PointCombo(QWidget *parent, const QList<QPair<QString, std::int32_t>> &points, const QString &hint)
-{
-    auto *c = Tall(new QComboBox(parent));
-    c->setPlaceholderText(hint);
-    for (const auto &p : points)
-        c->addItem(p.first, p.second);
-    c->setCurrentIndex(c->count() > 0 ? 0 : -1);
-    TouchScroll::GuardWheel(c);
-    return c;
-}
-
-QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<QPushButton **> buttons,
-                        std::initializer_list<QString> captions)
-{
-    auto *row = new QHBoxLayout;
-    auto caption = captions.begin();
-    for (QPushButton **b : buttons) {
-        *b = Tall(new QPushButton(*caption++, parent));
-        row->addWidget(*b);
-    }
-    return row;
-}
-
 } // namespace
-
-// ---- selection dialog ---------------------------------------------------------------------------
-
-TSelectionForm::TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list,
-                               std::function<void()> followUp)
-    : TFieldDialog(owner, QStringLiteral("FSelectionForm"), QStringLiteral("Выбор точек")), FOwner(owner), FKind(kind),
-      FList(list), FFollowUp(std::move(followUp))
-{
-
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(10, 10, 10, 10);
-    FSelectionListBox = new QListWidget(this);
-    FSelectionListBox->setObjectName(QStringLiteral("FSelectionListBox"));
-    FSelectionListBox->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FSelectionListBox->setWordWrap(true);
-    TouchScroll::Enable(FSelectionListBox);
-    const TIDList &chosen = owner->*list;
-    for (const TPointRecord &p : TPointsManager::GetInstance().GetPointsByType(kind)) {
-        auto *item = new QListWidgetItem(PointText(p), FSelectionListBox);
-        item->setData(Qt::UserRole, p.ID);
-        // a tap anywhere on the row ticks it (the box alone is too small for a finger)
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setCheckState(chosen.contains(p.ID) ? Qt::Checked : Qt::Unchecked);
-        item->setSizeHint(QSize(0, TouchScroll::kMinTargetPx));
-    }
-    connect(FSelectionListBox, &QListWidget::itemClicked, this, [](QListWidgetItem *item) {
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
-    col->addWidget(FSelectionListBox, 1);
-    col->addLayout(ButtonLine(this, {&btnOK, &btnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
-    connect(btnOK, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
-    CentreOnScreen(this, QSize(350, 500));
-}
-
-void TSelectionForm::OkClick()
-{
-    TIDList ids;
-    for (int i = 0; i < FSelectionListBox->count(); ++i) {
-        const QListWidgetItem *item = FSelectionListBox->item(i);
-        if (item->checkState() == Qt::Checked)
-            ids.append(item->data(Qt::UserRole).toInt());
-    }
-    FOwner->*FList = ids;
-    FOwner->FSaved = false;
-    if (FFollowUp)
-        FFollowUp();
-    if (!FOwner->FSaved)   // the follow-up has normally written it already
-        FOwner->SaveFullData();
-    close();
-}
-
-// ---- polar target -------------------------------------------------------------------------------
-
-TPolarForm::TPolarForm(Talgoritms *owner)
-    : TFieldDialog(owner, QStringLiteral("FPolarForm"), QStringLiteral("Полярные координаты цели")), FOwner(owner)
-{
-
-    auto *form = new QFormLayout(this);
-    form->setContentsMargins(10, 10, 10, 10);
-    // captions above their fields: the fields get the whole width, the hint of the name fits
-    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    FPolarCombo = PointCombo(this, owner->ChosenPoints(owner->FSelectedKNPIDs), QString());
-    FPolarNameEdit = Tall(new QLineEdit(this));
-    FPolarNameEdit->setPlaceholderText(QStringLiteral("Если пусто, будет сформировано автоматически"));
-    FPolarDistEdit = Tall(new QLineEdit(QStringLiteral("1000"), this));
-    FPolarAngleEdit = Tall(new QLineEdit(QStringLiteral("0"), this));
-    form->addRow(QStringLiteral("КНП:"), FPolarCombo);
-    form->addRow(QStringLiteral("Название:"), FPolarNameEdit);
-    form->addRow(QStringLiteral("Д (м):"), FPolarDistEdit);
-    form->addRow(QStringLiteral("У (д.у.):"), FPolarAngleEdit);
-    form->addRow(ButtonLine(this, {&btnCalc, &btnCancel}, {QStringLiteral("Рассчитать"), QStringLiteral("Отмена")}));
-    connect(btnCalc, &QPushButton::clicked, this, [this] { CalculateClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &TPolarForm::CloseDiscarding);
-    CentreOnScreen(this, QSize(350, 340));
-}
-
-void TPolarForm::CalculateClick()
-{
-    if (FPolarCombo->currentIndex() < 0) {
-        Dialogs::message(this, QStringLiteral("Выберите КНП из списка."));
-        return;
-    }
-    TPointRecord knp;
-    if (!FOwner->GetPoint(FPolarCombo->currentData().toInt(), knp)) {
-        Dialogs::error(this, QStringLiteral("Выбранный КНП не найден."));
-        return;
-    }
-    const double dist = ReadField(FPolarDistEdit->text());
-    const double angle = ReadField(FPolarAngleEdit->text());
-    QString name = FPolarNameEdit->text().trimmed();
-    if (name.isEmpty())
-        name = QStringLiteral("Цель от %1 (полярная)").arg(knp.Name);
-    try {
-        TPointsManager::GetInstance().AddOrUpdateFromPolar(knp, dist, angle, name);
-    } catch (const EAppError &e) {
-        Dialogs::error(this, e.Message());   // the form stays open with what was typed
-        return;
-    }
-    FOwner->UpdateSelectedLabels();
-    FOwner->SaveFullData();
-    CloseDiscarding();   // taken into the database
-}
-
-// ---- quick information --------------------------------------------------------------------------
-
-TQuickInfoForm::TQuickInfoForm(Talgoritms *owner)
-    : TFieldDialog(owner, QStringLiteral("FQuickInfoForm"), QStringLiteral("Быстрая информация")), FOwner(owner)
-{
-
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(10, 10, 10, 10);
-    auto *pair = new QHBoxLayout;
-    FQuickInfoKNP = PointCombo(this, owner->ChosenPoints(owner->FSelectedKNPIDs), QStringLiteral("Выберите КНП"));
-    FQuickInfoOP = PointCombo(this, owner->ChosenPoints(owner->FSelectedOPIDs), QStringLiteral("Выберите ОП"));
-    pair->addWidget(FQuickInfoKNP, 1);
-    pair->addWidget(FQuickInfoOP, 1);
-    col->addLayout(pair);
-    FQuickInfoTarget = PointCombo(this, owner->ChosenPoints(owner->FSelectedTargetIDs), QStringLiteral("Выберите цель"));
-    col->addWidget(FQuickInfoTarget);
-    FQuickInfoMemo = new QPlainTextEdit(this);
-    FQuickInfoMemo->setReadOnly(true);
-    TouchScroll::Enable(FQuickInfoMemo);
-    col->addWidget(FQuickInfoMemo, 1);
-    col->addLayout(ButtonLine(this, {&btnSolve, &btnCancel}, {QStringLiteral("Решить"), QStringLiteral("Отмена")}));
-    connect(btnSolve, &QPushButton::clicked, this, [this] { SolveClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::close);
-    CentreOnScreen(this, QSize(400, 500));
-}
-
-void TQuickInfoForm::SolveClick()
-{
-    if (FQuickInfoTarget->currentIndex() < 0) {
-        FQuickInfoMemo->appendPlainText(QStringLiteral("Цель не выбрана."));
-        return;
-    }
-    TPointRecord target;
-    if (!FOwner->GetPoint(FQuickInfoTarget->currentData().toInt(), target)) {
-        FQuickInfoMemo->appendPlainText(QStringLiteral("Ошибка получения цели."));
-        return;
-    }
-    FQuickInfoMemo->clear();
-    auto line = [&](QComboBox *combo, const QString &format, const QString &none) {
-        TPointRecord from;
-        if (combo->currentIndex() < 0 || !FOwner->GetPoint(combo->currentData().toInt(), from) || from.X == 0) {
-            FQuickInfoMemo->appendPlainText(none);
-            return;
-        }
-        const double dx = target.X - from.X;
-        const double dy = target.Y - from.Y;
-        const double dist = std::sqrt(dx * dx + dy * dy);
-        const double angle = DirAngleMils(dx, dy);
-        FQuickInfoMemo->appendPlainText(format.arg(QString::number(dist, 'f', 0), QString::number(angle, 'f', 1)));
-    };
-    line(FQuickInfoKNP, QStringLiteral("КНП -> Цель: дальность = %1 м, угол = %2 дел."), QStringLiteral("КНП не выбран."));
-    line(FQuickInfoOP, QStringLiteral("ОП -> Цель: дальность = %1 м, угол = %2 дел."), QStringLiteral("ОП не выбран."));
-}
 
 // ---- the window ---------------------------------------------------------------------------------
 
@@ -393,7 +33,7 @@ Talgoritms::Talgoritms(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("algoritms"));
     setWindowTitle(QStringLiteral("Алгоритмы ОРВЕК"));
-    CentreOnScreen(this, QSize(400, 600));
+    WindowSize::FitAndCentre(this, QSize(400, 600), parent);
     CreateControls();
     UpdateSelectedLabels();
     RestoreState();
@@ -742,9 +382,9 @@ void Talgoritms::AddNewPoint(TPointType kind, const QString &defaultName)
     TPointRecord p;
     p.PointType = kind;
     p.Name = name;
-    p.X = ReadField(x);
-    p.Y = ReadField(y);
-    p.Height = ReadField(h);
+    p.X = DialogParts::ReadField(x);
+    p.Y = DialogParts::ReadField(y);
+    p.Height = DialogParts::ReadField(h);
     ChangePoints([&] { TPointsManager::GetInstance().AddPoint(p); });
     UpdateSelectedLabels();
     SaveFullData();
@@ -976,70 +616,6 @@ void Talgoritms::closeEvent(QCloseEvent *event)
 }
 
 // ---- polygons -----------------------------------------------------------------------------------
-
-TPolygonDialog::TPolygonDialog(QWidget *AOwner)
-    : TFieldDialog(AOwner, QStringLiteral("FPolygonDialog"), QStringLiteral("Создание полигона (4 точки)"))
-{
-
-    const TouchScroll::TScrollForm scroll = TouchScroll::ScrollForm(this);
-    FScrollBox = scroll.Box;
-    QWidget *content = scroll.Content;
-    auto *form = new QFormLayout(content);
-    form->setContentsMargins(10, 10, 10, 10);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-
-    FEdtName = Tall(new QLineEdit(content));
-    form->addRow(QStringLiteral("Название полигона:"), FEdtName);
-    for (int k = 0; k < 4; ++k) {
-        auto *row = new QHBoxLayout;
-        FEdtX[k] = Tall(new QLineEdit(QStringLiteral("0"), content));
-        FEdtY[k] = Tall(new QLineEdit(QStringLiteral("0"), content));
-        row->addWidget(FEdtX[k], 1);
-        row->addWidget(new QLabel(QStringLiteral("Y:"), content));
-        row->addWidget(FEdtY[k], 1);
-        form->addRow(QStringLiteral("Точка %1 X:").arg(k + 1), row);
-    }
-    scroll.Outer->addLayout(ButtonLine(this, {&FBtnOK, &FBtnCancel}, {QStringLiteral("OK"), QStringLiteral("Отмена")}));
-    scroll.Outer->itemAt(scroll.Outer->count() - 1)->layout()->setContentsMargins(10, 5, 10, 10);
-    connect(FBtnOK, &QPushButton::clicked, this, [this] { BtnOKClick(); });
-    connect(FBtnCancel, &QPushButton::clicked, this, &TPolygonDialog::CloseDiscarding);
-    CentreOnScreen(this, QSize(480, 520));
-}
-
-TPolygonDialog *TPolygonDialog::ShowDialog(QWidget *AOwner, TPolygonCreatedEvent AOnCreated)
-{
-    auto *dialog = new TPolygonDialog(AOwner);
-    dialog->FOnPolygonCreated = std::move(AOnCreated);
-    dialog->show();
-    return dialog;
-}
-
-void TPolygonDialog::BtnOKClick()
-{
-    QList<TGeoPoint> points;
-    for (int k = 0; k < 4; ++k) {
-        const TGeoPoint p{ReadField(FEdtX[k]->text()), ReadField(FEdtY[k]->text())};
-        if (!p.IsValid()) {
-            // metres typed where degrees belong would put the corner off the earth
-            Dialogs::error(this, QStringLiteral("Точка %1: широта должна быть от -90 до 90°, долгота — от -180 до 180°.")
-                                     .arg(k + 1));
-            return;
-        }
-        points.append(p);
-    }
-    if (FOnPolygonCreated) {
-        auto polygon = std::make_unique<TUserPolygon>();
-        QString name = FEdtName->text().trimmed();
-        if (name.isEmpty())
-            name = QStringLiteral("Полигон ") + (Clock ? Clock() : QTime::currentTime()).toString(QStringLiteral("hh:mm:ss"));
-        polygon->SetName(name);
-        polygon->SetColor(0xFF008000u);
-        polygon->SetPoints(points);
-        polygon->SetClosed(true);
-        FOnPolygonCreated(std::move(polygon));
-    }
-    CloseDiscarding();
-}
 
 TUserPolygon *Talgoritms::PolygonOnMap(const TPolygonEntry &AEntry) const
 {

@@ -1,151 +1,24 @@
 #pragma once
+// The practical-assessment window; its dialogs and its report have files of their own, included
+// here, so whoever opens the window reaches them all through this header.
+#include "algoritm_dialogs.h"
+#include "algoritm_polygon.h"
+#include "algoritm_report.h"
 #include "uPointsManager.h"
 #include "uResultRow.h"
 #include "uResults.h"
-#include "uUserObjects.h"
-#include "FieldDialog.h"
-#include <QDialog>
 #include <QPointer>
 #include <QWidget>
-#include <QTime>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTableWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TBreakForm;
-
-// The burst results grouped as a tree: by post, by firing position, by target, or by target,
-// position and post together. It keeps its own copy of the rows, so it outlives the window that
-// opened it without reading rows that are gone.
-class TReportForm : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TReportForm(QWidget *parent = nullptr);
-
-    const QList<TResultRow> &ReportData() const { return FReportData; }
-    void SetReportData(const QList<TResultRow> &rows) { FReportData = rows; }
-
-    // Rebuilds the tree with the drop-down's grouping; nothing happens when none is chosen.
-    void BuildReport();
-
-    QComboBox *FReportTypeCombo = nullptr;
-    QPushButton *FBuildButton = nullptr;
-    QTreeWidget *FReportTree = nullptr;
-
-private:
-    void CreateNew();
-
-    QList<TResultRow> FReportData;
-};
-
-class Talgoritms;
-
-// A four-corner polygon typed in corner by corner (latitude and longitude in degrees), handed to
-// the window on "OK". Built in code, modeless, freed when closed.
-class TPolygonDialog : public TFieldDialog
-{
-public:
-    using TPolygonCreatedEvent = std::function<void(std::unique_ptr<TUserPolygon> APolygon)>;
-    explicit TPolygonDialog(QWidget *AOwner);
-    // Creates the dialog owned by AOwner, keeps the handler and shows it without blocking.
-    static TPolygonDialog *ShowDialog(QWidget *AOwner, TPolygonCreatedEvent AOnCreated);
-
-    // "OK": the polygon to the handler, then the dialog closes. Corners outside the earth's
-    // latitudes and longitudes are refused with a message and the dialog keeps what was typed.
-    void BtnOKClick();
-    // The local time of an unnamed polygon (a test may fix it).
-    std::function<QTime()> Clock = [] { return QTime::currentTime(); };
-
-    TPolygonCreatedEvent FOnPolygonCreated;
-    QLineEdit *FEdtName = nullptr;
-    QLineEdit *FEdtX[4] = {};
-    QLineEdit *FEdtY[4] = {};
-    QPushButton *FBtnOK = nullptr;
-    QPushButton *FBtnCancel = nullptr;
-    QScrollArea *FScrollBox = nullptr;
-};
-
-// One polygon of the window's list: what it is, and who owns the object. A polygon that never
-// reached the map is owned here; once handed to the map (or taken from it) the map's user layer
-// owns it, and the list only remembers which object it is.
-struct TPolygonEntry {
-    QString Name;
-    TAlphaColor Color = 0xFF008000u;
-    QList<TGeoPoint> Points;
-    bool Closed = true;
-    std::unique_ptr<TUserPolygon> Own;   // until it reaches the map
-    TUserPolygon *OnMap = nullptr;       // the map's object, looked up again before every use
-};
-
-// The check-box list of one point kind. Each dialog keeps its own kind, list and follow-up, so two
-// of them open at once never change each other's list.
-class TSelectionForm : public TFieldDialog
-{
-public:
-    TSelectionForm(Talgoritms *owner, TPointType kind, TIDList Talgoritms::*list, std::function<void()> followUp);
-
-    TPointType Kind() const { return FKind; }
-    // "OK": the list becomes the ticked identifiers in item order, then the follow-up and the save.
-    void OkClick();
-
-    QListWidget *FSelectionListBox = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
-
-private:
-    Talgoritms *FOwner;
-    TPointType FKind;
-    TIDList Talgoritms::*FList;
-    std::function<void()> FFollowUp;
-};
-
-// A target by distance and angle from one of the chosen posts.
-class TPolarForm : public TFieldDialog
-{
-public:
-    explicit TPolarForm(Talgoritms *owner);
-    void CalculateClick();   // "Рассчитать"
-
-    QComboBox *FPolarCombo = nullptr;
-    QLineEdit *FPolarNameEdit = nullptr;
-    QLineEdit *FPolarDistEdit = nullptr;
-    QLineEdit *FPolarAngleEdit = nullptr;
-    QPushButton *btnCalc = nullptr;
-    QPushButton *btnCancel = nullptr;
-
-private:
-    Talgoritms *FOwner;
-};
-
-// Distance and angle from a chosen post and a chosen position to a chosen target.
-class TQuickInfoForm : public TFieldDialog
-{
-public:
-    explicit TQuickInfoForm(Talgoritms *owner);
-    void SolveClick();   // "Решить"
-
-    QComboBox *FQuickInfoKNP = nullptr;
-    QComboBox *FQuickInfoOP = nullptr;
-    QComboBox *FQuickInfoTarget = nullptr;
-    QPlainTextEdit *FQuickInfoMemo = nullptr;
-    QPushButton *btnSolve = nullptr;
-    QPushButton *btnCancel = nullptr;
-
-private:
-    Talgoritms *FOwner;
-};
 
 // The practical-assessment window: the posts, firing positions and planned targets taken into
 // account, new points, quick distances and angles, the burst dialog, the results with their

@@ -2,14 +2,13 @@
 #include "WindowSize.h"
 #include "Dialogs.h"
 #include "TouchScroll.h"
+#include "uDialogParts.h"
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
@@ -17,7 +16,6 @@
 namespace {
 
 const QString kNotChosen = QStringLiteral("(не выбран)");
-constexpr int kNoPoint = -1;   // item data of "(не выбран)"
 
 }
 
@@ -47,7 +45,7 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
     auto combo = [&](const QList<std::int32_t> &ids, bool withNone) {
         auto *c = Tall(new QComboBox(content));
         if (withNone)
-            c->addItem(kNotChosen, kNoPoint);
+            c->addItem(kNotChosen, DialogParts::kNoPoint);
         for (std::int32_t id : ids) {
             TPointRecord p;
             if (FLookup && FLookup(id, p))
@@ -93,12 +91,9 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
     col->addStretch(1);
 
     // the two buttons stay in reach under the scrolled fields
-    auto *buttons = new QHBoxLayout;
+    QHBoxLayout *buttons = DialogParts::ButtonLine(this, {{&btnSolve, QStringLiteral("Решить")},
+                                                          {&btnCancel, QStringLiteral("Отмена")}});
     buttons->setContentsMargins(10, 5, 10, 10);
-    btnSolve = Tall(new QPushButton(QStringLiteral("Решить"), this));
-    btnCancel = Tall(new QPushButton(QStringLiteral("Отмена"), this));
-    buttons->addWidget(btnSolve);
-    buttons->addWidget(btnCancel);
     form.Outer->addLayout(buttons);
 
     connect(FBreakSwitch, &QPushButton::toggled, this, [this](bool on) { FBreakSwitchChange(on); });
@@ -107,7 +102,7 @@ TBreakForm::TBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs, const
     FBreakSwitchChange(false);
 
     // 440 × 1000 where the screen allows; the scroll box carries the rest
-    WindowSize::FitToScreen(this, QSize(440, 1000), parent);
+    WindowSize::FitAndCentre(this, QSize(440, 1000), parent);
 }
 
 TBreakForm *TBreakForm::ShowBreakForm(QWidget *parent, const QList<std::int32_t> &knpIDs,
@@ -120,11 +115,6 @@ TBreakForm *TBreakForm::ShowBreakForm(QWidget *parent, const QList<std::int32_t>
     }
     auto *form = new TBreakForm(parent, knpIDs, opIDs, targetIDs, std::move(lookup));
     form->OnResult = std::move(onResult);
-    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        QRect r = form->frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        form->move(r.topLeft());
-    }
     form->show();
     return form;
 }
@@ -140,26 +130,13 @@ void TBreakForm::FBreakSwitchChange(bool rectangular)
         w->setVisible(rectangular);
 }
 
-TChosenPoint TBreakForm::Chosen(const QComboBox *combo) const
-{
-    if (combo->currentIndex() < 0)
-        return TChosenPoint::None();
-    const int id = combo->currentData().toInt();
-    if (id == kNoPoint)
-        return TChosenPoint::None();
-    TPointRecord p;
-    if (FLookup && FLookup(id, p))
-        return TChosenPoint::Found(p);
-    return TChosenPoint::Missing();
-}
-
 void TBreakForm::btnSolveClick()
 {
     TBurstInput in;
     in.Name = FBreakNameEdit->text();
-    in.Target = Chosen(FBreakTarget);
-    in.KNP = Chosen(FBreakKNP);
-    in.OP = Chosen(FBreakOP);
+    in.Target = DialogParts::ChosenPoint(FBreakTarget, FLookup);
+    in.KNP = DialogParts::ChosenPoint(FBreakKNP, FLookup);
+    in.OP = DialogParts::ChosenPoint(FBreakOP, FLookup);
     in.Height = ReadBurstField(FBreakHeightEdit->text());
     in.MainDir = ReadBurstField(FBreakONEdit->text());
     in.Mode = FBreakSwitch->isChecked() ? bmRectangular : bmPolar;

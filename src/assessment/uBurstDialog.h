@@ -3,6 +3,7 @@
 // a post or by its coordinates, calculated against the chosen target on "Решить" (the dialog stays
 // open for the next burst). Built in code, modeless, freed when closed.
 #include "uBurstCalc.h"
+#include "uDialogParts.h"
 #include "FieldDialog.h"
 #include <QList>
 #include <functional>
@@ -17,8 +18,7 @@ class QScrollArea;
 class TBreakForm : public TFieldDialog
 {
 public:
-    // Finds a point of the database by its identifier: false when it is gone.
-    using TLookup = std::function<bool(std::int32_t id, TPointRecord &point)>;
+    using TLookup = DialogParts::TLookup;   // a point by its identifier, false when it is gone
     using TResultHandler = std::function<void(const TResultRow &row)>;
 
     // The chosen posts, positions and targets of the window as identifiers in the order they were
@@ -63,7 +63,6 @@ public:
 
 private:
     void FBreakSwitchChange(bool rectangular);
-    TChosenPoint Chosen(const QComboBox *combo) const;
 
     TLookup FLookup;
 };

@@ -657,6 +657,50 @@ private slots:
         QCOMPARE(script.lastText(), QStringLiteral("Нет данных для отправки."));
     }
 
+    // Every window of the assessment opens at its design size, within the screen, in the middle
+    // of the screen; "Отмена" closes a dialog without asking.
+    void windowsOpenInTheMiddleOfTheScreen()
+    {
+        Dialogs::DialogScript script;
+        const std::int32_t k = PM().AddPoint(Pt("КНП-1", ptKNP, 6000000, 5500000));
+        const std::int32_t t = PM().AddPoint(Pt("Цель-1", ptTarget, 6005000, 5500000));
+        Talgoritms w;
+        w.FSelectedKNPIDs = {k};
+        w.FSelectedTargetIDs = {t};
+        w.btnKNPSelect->click();
+        w.btnTargetPolar->click();
+        w.btnInfo->click();
+        w.FBtnCreatePolygon->click();
+        w.btnBreak->click();
+        w.FReportBtn->click();
+        QPointer<TReportForm> report;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *r = qobject_cast<TReportForm *>(top))
+                report = r;
+        QVERIFY(report);
+        const QRect screen = w.screen()->availableGeometry();
+        const QList<std::pair<QWidget *, QSize>> windows{
+            {&w, QSize(400, 600)}, {w.FSelectionForm, QSize(350, 500)}, {w.FPolarForm, QSize(350, 340)},
+            {w.FQuickInfoForm, QSize(400, 500)}, {w.FPolygonDialog, QSize(480, 520)}, {w.FBreakForm, QSize(440, 1000)},
+            {report, QSize(500, 600)}};
+        for (const auto &[window, design] : windows) {
+            QVERIFY(window);
+            // a layout that needs a few pixels more than the design gets them
+            QCOMPARE(window->size().boundedTo(design), design.boundedTo(screen.size()));
+            const QPoint off = window->frameGeometry().center() - screen.center();
+            QVERIFY2(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4, qPrintable(window->objectName()));
+        }
+        delete report;
+        QPointer<TSelectionForm> selection = w.FSelectionForm;
+        QPointer<TPolarForm> polar = w.FPolarForm;
+        QPointer<TQuickInfoForm> info = w.FQuickInfoForm;
+        for (TAlgoritmsDialog *d : {static_cast<TAlgoritmsDialog *>(selection), static_cast<TAlgoritmsDialog *>(polar),
+                                    static_cast<TAlgoritmsDialog *>(info)})
+            d->btnCancel->click();
+        QTRY_VERIFY(!selection && !polar && !info);
+        QVERIFY(script.texts(QStringLiteral("confirm")).isEmpty());
+    }
+
     // On a touch screen: a swipe scrolls the window; buttons are a fingertip high and show their
     // whole captions at 360 and 410 px in every style; small captions stay readable.
     void touchAndStyles_data() { TestSupport::addStyleWidthRows(); }

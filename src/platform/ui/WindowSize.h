@@ -10,4 +10,7 @@ namespace WindowSize {
 // screen without an owner).
 void FitToScreen(QWidget *AWindow, QSize AWanted, const QWidget *AOwner);
 
+// Resizes AWindow as FitToScreen does and puts it in the middle of that screen's available area.
+void FitAndCentre(QWidget *AWindow, QSize AWanted, const QWidget *AOwner);
+
 } // namespace WindowSize

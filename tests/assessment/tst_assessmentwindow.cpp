@@ -359,6 +359,38 @@ private slots:
         QVERIFY(w.FPolarForm->isVisible());
     }
 
+    // An open map follows the window: a new point and a polar target show on it as database
+    // points, without "show on map".
+    void mapFollowsNewPoints()
+    {
+        Dialogs::DialogScript script;
+        Talgoritms w;
+        w.btnMap->click();
+        Tmaps *map = maps();
+        QVERIFY(map);
+        const auto overlay = [map] {
+            QStringList names;
+            for (const auto &o : map->FMapControl->UserLayer()->GetObjects())
+                if (o->Name().startsWith(QLatin1String("DB:")))
+                    names << o->Name();
+            return names;
+        };
+        QVERIFY(overlay().isEmpty());
+        script.inputs = QStringList{"КНП-Север", "6 000 000", "5 500 000", "150"};
+        w.btnKNPAdd->click();
+        QTRY_COMPARE(overlay(), QStringList{QStringLiteral("DB: КНП-Север")});
+
+        w.FSelectedKNPIDs = {PM().GetAllPoints().first().ID};
+        w.btnTargetPolar->click();
+        QVERIFY(w.FPolarForm);
+        w.FPolarForm->FPolarNameEdit->setText(QStringLiteral("Цель 1"));
+        w.FPolarForm->FPolarDistEdit->setText(QStringLiteral("2000"));
+        w.FPolarForm->FPolarAngleEdit->setText(QStringLiteral("1500"));
+        w.FPolarForm->btnCalc->click();
+        QTRY_COMPARE(overlay(), (QStringList{QStringLiteral("DB: КНП-Север"), QStringLiteral("DB: Цель 1")}));
+        QVERIFY(script.texts(QStringLiteral("error")).isEmpty());
+    }
+
     // Quick information: distance and angle in mils from the chosen post and position.
     void quickInfo_data()
     {

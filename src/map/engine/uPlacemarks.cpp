@@ -45,7 +45,8 @@ bool readExisting(const QString &path, QByteArray &bytes)
 TGeoFileContents readAll(const TGeoReader &reader, const QByteArray &bytes)
 {
     try {
-        return reader.Read(bytes);
+        FormatFiles::TProgressTracker none;
+        return reader.Read(bytes, none);
     } catch (const EFormatError &e) {
         throw EMapEngineError(e.Message());
     }
@@ -213,6 +214,8 @@ int TWaypointManager::ImportGPX(const QString &AFileName)
 
 int TWaypointManager::ImportGPXFromStream(QIODevice *AStream)
 {
+    if (!AStream)
+        return 0;
     return apply(*this, readAll(TGpxReader(), AStream->readAll()), gpxRule());
 }
 
@@ -232,16 +235,9 @@ int TWaypointManager::ImportCSV(const QString &AFileName, int ALatCol, int ALonC
         throw EMapEngineError(QStringLiteral("Не заданы столбцы широты и долготы."));
     QByteArray bytes;
     readExisting(AFileName, bytes);
-    TCsvLayout layout;
-    layout.Separators = QStringLiteral(",;\t");
-    layout.Lat = ALatCol;
-    layout.Lon = ALonCol;
-    layout.Name = ANameCol;
-    layout.SkipFirstRow = ASkipHeader;
-    layout.TrailingSeparatorEndsRow = true;
     TWaypointRule rule;
     rule.NameWithoutQuotes = true;
-    return apply(*this, readAll(TCsvReader(layout), bytes), rule);
+    return apply(*this, readAll(TCsvReader(TCsvLayout::Columns(ALatCol, ALonCol, ANameCol, ASkipHeader)), bytes), rule);
 }
 
 int TWaypointManager::ImportKML(const QString &AFileName)

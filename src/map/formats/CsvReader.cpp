@@ -32,16 +32,14 @@ quint32 parseColour(const QString &s)
 
 TCsvLayout TCsvLayout::Objects()
 {
-    TCsvLayout l;
-    l.Type = 0;
-    l.Name = 1;
-    l.Description = 2;
-    l.Lat = 3;
-    l.Lon = 4;
-    l.Color = 6;
-    l.Visible = 7;
-    l.HeaderMark = QStringLiteral("Type");
-    return l;
+    return TCsvLayout{.Type = 0, .Name = 1, .Description = 2, .Lat = 3, .Lon = 4, .Color = 6, .Visible = 7,
+                      .HeaderMark = QStringLiteral("Type")};
+}
+
+TCsvLayout TCsvLayout::Columns(int ALatColumn, int ALonColumn, int ANameColumn, bool AHeader)
+{
+    return TCsvLayout{.Separators = QStringLiteral(",;\t"), .Name = ANameColumn, .Lat = ALatColumn, .Lon = ALonColumn,
+                      .SkipFirstRow = AHeader, .HeaderMark = {}, .TrailingSeparatorEndsRow = true};
 }
 
 QList<QStringList> TCsvReader::Split(const QString &AText, const QString &ASeparators)

@@ -19,52 +19,48 @@ public:
     virtual ~TGeoReader() = default;
     // The progress steps as the input is read; Finish is left to the caller.
     virtual TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const = 0;
-    TGeoFileContents Read(const QByteArray &ABytes) const;
+};
+
+// The readers of the formats without settings, one instance of this template each (the format's
+// rules are told with its name below); delimited text has its own class, for its layout.
+enum class TGeoFileFormat { Gpx, Kml, GeoJson, JsonArray };
+
+template <TGeoFileFormat>
+class TFormatReader final : public TGeoReader
+{
+public:
+    TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
 };
 
 // GPX 1.0 and 1.1: wpt (name, desc, ele, time), rte (name, rtept) and trk (name, trkseg, trkpt
 // with ele and time) children of the root, whatever the root is called. The first name,
 // description, elevation and time of an element count; a coordinate that is missing or does not
 // read is 0. An input that ends before its first element is Empty.
-class TGpxReader : public TGeoReader
-{
-public:
-    using TGeoReader::Read;
-    TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
-};
+using TGpxReader = TFormatReader<TGeoFileFormat::Gpx>;
 
 // KML: every Placemark at any depth outside another placemark, with its last name and
 // description and its first geometry: Point, LineString or Polygon (outer ring, then the inner
 // ones), or the first of these in a MultiGeometry (InCollection). Coordinates are tuples
 // "lon,lat[,ele]" apart by blanks; a tuple that does not read is left out, and a Point's later
 // coordinates correct its earlier ones. A placemark without a geometry has Kind None.
-class TKmlReader : public TGeoReader
-{
-public:
-    using TGeoReader::Read;
-    TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
-};
+using TKmlReader = TFormatReader<TGeoFileFormat::Kml>;
 
 // GeoJSON: a FeatureCollection's features with Point, LineString or Polygon geometry and the
 // properties name, description, color, visible and type. A feature that is not an object, lacks
 // "geometry", "properties" or "coordinates", or has coordinates that are not numbers is a Fault;
 // a null or other geometry gives Kind None, a position of fewer than two members is left out.
 // A top level that is not an object is Empty.
-class TGeoJsonReader : public TGeoReader
-{
-public:
-    using TGeoReader::Read;
-    TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
-};
+using TGeoJsonReader = TFormatReader<TGeoFileFormat::GeoJson>;
 
 // The JSON array of user objects: every entry is an object, kept whole as Native (Kind None).
 // An entry that is not an object is a Fault.
-class TJsonArrayReader : public TGeoReader
-{
-public:
-    using TGeoReader::Read;
-    TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
-};
+using TJsonArrayReader = TFormatReader<TGeoFileFormat::JsonArray>;
+
+// Each defined in the format's own file.
+template <> TGeoFileContents TGpxReader::Read(const QByteArray &, FormatFiles::TProgressTracker &) const;
+template <> TGeoFileContents TKmlReader::Read(const QByteArray &, FormatFiles::TProgressTracker &) const;
+template <> TGeoFileContents TGeoJsonReader::Read(const QByteArray &, FormatFiles::TProgressTracker &) const;
+template <> TGeoFileContents TJsonArrayReader::Read(const QByteArray &, FormatFiles::TProgressTracker &) const;
 
 // Where the fields of a delimited text are.
 struct TCsvLayout
@@ -81,6 +77,10 @@ struct TCsvLayout
 
     // Our own CSV of user objects: "Type,Name,Description,Lat,Lon,Order,Color,Visible".
     static TCsvLayout Objects();
+    // A table of points by column numbers, as spreadsheets write it: any of , ; tab between the
+    // fields, a separator ending a row opens no field, the first row a header or not. ANameColumn
+    // -1 for none.
+    static TCsvLayout Columns(int ALatColumn, int ALonColumn, int ANameColumn, bool AHeader);
 };
 
 // Delimited text (RFC 4180 quotes, also across lines; any of the layout's separators), decoded
@@ -93,7 +93,6 @@ class TCsvReader : public TGeoReader
 {
 public:
     explicit TCsvReader(const TCsvLayout &ALayout) : FLayout(ALayout) {}
-    using TGeoReader::Read;
     TGeoFileContents Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const override;
 
     // The records of a text split into fields: a record ends at a line break outside quotes,

@@ -8,10 +8,7 @@ namespace {
 class TGpxParse
 {
 public:
-    TGpxParse(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress)
-        : FIn(ABytes, QStringLiteral("GPX"), AProgress)
-    {
-    }
+    explicit TGpxParse(TXmlInput &AIn) : FIn(AIn) {}
     TGeoFileContents Read();
 
 private:
@@ -29,18 +26,15 @@ private:
     // its name and description.
     TGeoVertex ReadPoint(TGeoFeature *ALabelled);
 
-    TXmlInput FIn;
+    TXmlInput &FIn;
     QList<TGeoFeature> FWaypoints, FRoutes, FTracks;
 };
 
 TGeoFileContents TGpxParse::Read()
 {
     TGeoFileContents out;
-    if (!FIn.ReadProlog()) {
-        out.Empty = true;
-        out.Fault = FIn.EmptyReason();
+    if (!FIn.ReadProlog(out))
         return out;
-    }
     ReadRoot();
     FIn.Finish();
     out.Features = std::move(FWaypoints);
@@ -160,7 +154,9 @@ TGeoVertex TGpxParse::ReadPoint(TGeoFeature *ALabelled)
 
 } // namespace
 
+template <>
 TGeoFileContents TGpxReader::Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const
 {
-    return TGpxParse(ABytes, AProgress).Read();
+    TXmlInput in(ABytes, QStringLiteral("GPX"), AProgress);
+    return TGpxParse(in).Read();
 }

@@ -135,6 +135,7 @@ bool TFeatureParse::Read(TGeoFeature &AOut)
 
 } // namespace
 
+template <>
 TGeoFileContents TGeoJsonReader::Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const
 {
     const QString format = QStringLiteral("GeoJSON");
@@ -166,6 +167,7 @@ TGeoFileContents TGeoJsonReader::Read(const QByteArray &ABytes, FormatFiles::TPr
     return out;
 }
 
+template <>
 TGeoFileContents TJsonArrayReader::Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &) const
 {
     OJson root = parse(ABytes, QStringLiteral("JSON"));
@@ -185,10 +187,4 @@ TGeoFileContents TJsonArrayReader::Read(const QByteArray &ABytes, FormatFiles::T
         out.Features.append(std::move(feature));
     }
     return out;
-}
-
-TGeoFileContents TGeoReader::Read(const QByteArray &ABytes) const
-{
-    FormatFiles::TProgressTracker none;
-    return Read(ABytes, none);
 }

@@ -52,10 +52,7 @@ QList<TGeoVertex> coordinates(QStringView AText)
 class TKmlParse
 {
 public:
-    TKmlParse(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress)
-        : FIn(ABytes, QStringLiteral("KML"), AProgress)
-    {
-    }
+    explicit TKmlParse(TXmlInput &AIn) : FIn(AIn) {}
     TGeoFileContents Read();
 
 private:
@@ -71,17 +68,14 @@ private:
     // Plain text: an element inside the coordinates is an error.
     QList<TGeoVertex> ReadCoordinates() { return coordinates(FIn.Xml().readElementText()); }
 
-    TXmlInput FIn;
+    TXmlInput &FIn;
     TGeoFileContents FOut;
 };
 
 TGeoFileContents TKmlParse::Read()
 {
-    if (!FIn.ReadProlog()) {
-        FOut.Empty = true;
-        FOut.Fault = FIn.EmptyReason();
-        return FOut;
-    }
+    if (!FIn.ReadProlog(FOut))
+        return std::move(FOut);
     do {
         if (FIn.Xml().isStartElement() && FIn.Named(QLatin1String("Placemark"))) {
             ReadPlacemark();
@@ -212,7 +206,9 @@ void TKmlParse::ReadBoundary(TGeoFeature &AFeature)
 
 } // namespace
 
+template <>
 TGeoFileContents TKmlReader::Read(const QByteArray &ABytes, FormatFiles::TProgressTracker &AProgress) const
 {
-    return TKmlParse(ABytes, AProgress).Read();
+    TXmlInput in(ABytes, QStringLiteral("KML"), AProgress);
+    return TKmlParse(in).Read();
 }

@@ -23,21 +23,17 @@ bool TXmlInput::Next()
     return !FXml.hasError() && !FXml.isEndDocument();
 }
 
-bool TXmlInput::ReadProlog()
+bool TXmlInput::ReadProlog(TGeoFileContents &AContents)
 {
     while (Next())
         if (FXml.isStartElement())
             return true;
     if (FXml.hasError() && FXml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         Fail();
+    AContents.Empty = true;
+    AContents.Fault = FXml.hasError() ? EFormatError::FromXml(FXml, FFormat)
+                                      : EFormatError(QStringLiteral("Файл %1 пуст: в нём нет корневого элемента.").arg(FFormat));
     return false;
-}
-
-EFormatError TXmlInput::EmptyReason() const
-{
-    if (FXml.hasError())
-        return EFormatError::FromXml(FXml, FFormat);
-    return EFormatError(QStringLiteral("Файл %1 пуст: в нём нет корневого элемента.").arg(FFormat));
 }
 
 void TXmlInput::ReadFirstText(bool &ASeen, QString &AText)

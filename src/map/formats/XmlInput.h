@@ -7,6 +7,7 @@
 // The one DTD rule: a document type declaration of any kind, and any entity XML does not
 // predefine, stop the reader before anything is expanded (entity bombs, external entities).
 #include "FormatFiles.h"
+#include "GeoRecords.h"
 #include <QXmlStreamReader>
 
 class TXmlInput
@@ -20,9 +21,8 @@ public:
     // The next token with the DTD rule applied; false at the end or on an error.
     bool Next();
     // Up to the root element: true when it was reached. False for an input that ends before its
-    // first element (EmptyReason then says why); a broken or refused prolog raises.
-    bool ReadProlog();
-    EFormatError EmptyReason() const;
+    // first element, AContents then Empty with the reason; a broken or refused prolog raises.
+    bool ReadProlog(TGeoFileContents &AContents);
     // The current element's local name, in any case.
     bool Named(QLatin1String AName) const { return FXml.name().compare(AName, Qt::CaseInsensitive) == 0; }
     // The first time only: the text of the element with its children's text; a repeated element

@@ -17,13 +17,7 @@ QByteArray TGISFormats::ExportCsv(const TUserObjectList &AObjects, const TFormat
 {
     TProgressTracker p(AProgress);
     TCsvWriter w;
-    const qint64 total = qint64(AObjects.size());
-    qint64 done = 0;
-    for (const auto &o : AObjects) {
-        p.Step(done++, total);
-        w.Add(FeatureOf(*o));
-    }
-    p.Finish();
+    ExportEach(AObjects, p, [&](const TUserObject &o) { w.Add(FeatureOf(o)); });
     return w.Finish();
 }
 

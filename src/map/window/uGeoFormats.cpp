@@ -117,19 +117,6 @@ QString formatName(TGeoFormats::TGeoFormat AFormat)
     return QStringLiteral("JSON");
 }
 
-// Every object through AAdd, the progress stepping before each.
-template <class Add>
-void addEach(const TUserObjectList &AObjects, TProgressTracker &AProgress, Add AAdd)
-{
-    const qint64 total = qint64(AObjects.size());
-    qint64 done = 0;
-    for (const auto &o : AObjects) {
-        AProgress.Step(done++, total);
-        AAdd(*o);
-    }
-    AProgress.Finish();
-}
-
 } // namespace
 
 TGeoFormats::TGeoFormat TGeoFormats::DetectFormat(const QString &AFileName)
@@ -151,17 +138,17 @@ QByteArray TGeoFormats::ExportToBytes(TGeoFormat AFormat, const TUserObjectList 
     switch (AFormat) {
     case gfGeoJSON: {
         TGeoJsonWriter w(TGeoJsonOptions::Objects());
-        addEach(AObjects, p, [&](const TUserObject &o) { w.Add(FeatureOf(o)); });
+        ExportEach(AObjects, p, [&](const TUserObject &o) { w.Add(FeatureOf(o)); });
         return w.Finish(true);
     }
     case gfGPX: {
         TGpxWriter w(TGpxOptions::Objects());
-        addEach(AObjects, p, [&](const TUserObject &o) { w.Add(FeatureOf(o)); });
+        ExportEach(AObjects, p, [&](const TUserObject &o) { w.Add(FeatureOf(o)); });
         return w.Finish();
     }
     case gfKML: {
         TKmlWriter w(TKmlOptions::Objects());
-        addEach(AObjects, p, [&](const TUserObject &o) {
+        ExportEach(AObjects, p, [&](const TUserObject &o) {
             TGeoFeature f = FeatureOf(o);
             f.Description.clear();   // the objects' KML files have never carried descriptions
             w.Add(f);
@@ -171,7 +158,7 @@ QByteArray TGeoFormats::ExportToBytes(TGeoFormat AFormat, const TUserObjectList 
     case gfJSON: break;
     }
     OJson arr = OJson::array();
-    addEach(AObjects, p, [&](const TUserObject &o) { arr.push_back(o.ToJson()); });
+    ExportEach(AObjects, p, [&](const TUserObject &o) { arr.push_back(o.ToJson()); });
     return JsonFile::dump(arr, 2, true);
 }
 

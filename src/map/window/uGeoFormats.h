@@ -39,6 +39,19 @@ TGeoFeature FeatureOf(const TUserObject &AObject);
 // (a track's segments joined), polygons as closed lines of their outer ring, the entries of the
 // JSON array through the objects' own JSON form. A fault of the file, or no object at all, raises.
 TUserObjectList ObjectsFrom(const TGeoFileContents &AContents, const QString &AFormat, TProgressTracker &AProgress);
+
+// Every object through AAdd (an export), the progress stepping before each and finishing after.
+template <class Add>
+void ExportEach(const TUserObjectList &AObjects, TProgressTracker &AProgress, Add AAdd)
+{
+    const qint64 total = qint64(AObjects.size());
+    qint64 done = 0;
+    for (const auto &o : AObjects) {
+        AProgress.Step(done++, total);
+        AAdd(*o);
+    }
+    AProgress.Finish();
+}
 }
 
 class TGeoFormats

@@ -1,11 +1,8 @@
 #include "uGPSTracker.h"
-#include "AppInfo.h"
-#include "GpxTime.h"
-#include "Numbers.h"
+#include "GeoWriters.h"
 #include "PostTo.h"
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QXmlStreamWriter>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -301,45 +298,24 @@ TGeoBounds TTrackRecorder::GetBounds() const
 
 QString TTrackRecorder::ExportGPX(const QString &ATrackName) const
 {
-    const QString gpxNs = QStringLiteral("http://www.topografix.com/GPX/1/1");
-    const QString xsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-    QByteArray buf;
-    QXmlStreamWriter w(&buf);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(2);
-    w.writeStartDocument(QStringLiteral("1.0"));
-    w.writeStartElement(QStringLiteral("gpx"));
-    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-    w.writeAttribute(QStringLiteral("creator"), AppInfo::Name());
-    w.writeDefaultNamespace(gpxNs);
-    w.writeNamespace(xsiNs, QStringLiteral("xsi"));
-    w.writeAttribute(xsiNs, QStringLiteral("schemaLocation"), gpxNs + QStringLiteral(" http://www.topografix.com/GPX/1/1/gpx.xsd"));
-    w.writeStartElement(QStringLiteral("metadata"));
-    w.writeTextElement(QStringLiteral("name"), ATrackName);
-    w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(QDateTime::currentDateTime()));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("trk"));
-    w.writeTextElement(QStringLiteral("name"), ATrackName);
-    w.writeStartElement(QStringLiteral("trkseg"));
-    for (const auto &p : FPoints) {
-        w.writeStartElement(QStringLiteral("trkpt"));
-        w.writeAttribute(QStringLiteral("lat"), Numbers::toText(p.Position.Lat));
-        w.writeAttribute(QStringLiteral("lon"), Numbers::toText(p.Position.Lon));
+    TGeoFeature track;
+    track.Kind = TGeoKind::Track;
+    track.Name = ATrackName;
+    QList<TGeoVertex> segment;
+    segment.reserve(FPoints.size());
+    for (const TTrackPoint &p : FPoints) {
+        TGeoVertex v;
+        v.Position = p.Position;
         if (p.HasElevation)
-            w.writeTextElement(QStringLiteral("ele"), Numbers::toText(p.Elevation));
-        w.writeTextElement(QStringLiteral("time"), Gpx::UtcTime(p.Timestamp));
+            v.Elevation = p.Elevation;
+        v.Time = p.Timestamp;
         if (p.HasSpeed)
-            w.writeTextElement(QStringLiteral("speed"), Numbers::toText(p.Speed));
-        w.writeEndElement();
+            v.Speed = p.Speed;
+        segment.append(v);
     }
-    if (FPoints.isEmpty())
-        w.writeCharacters(QString());   // an empty trkseg keeps its end tag
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    QString text = QString::fromUtf8(buf);
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    return text;
+    track.Parts = {segment};
+    TGpxWriter w(TGpxOptions::Track());
+    w.Metadata(ATrackName, QDateTime::currentDateTime());
+    w.Add(track);
+    return QString::fromUtf8(w.Finish());
 }

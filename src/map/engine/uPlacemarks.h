@@ -1,7 +1,8 @@
 #pragma once
 // Named waypoints and simple routes of the map, proximity queries, and the exchange files:
-// GPX (waypoints and tracks in, waypoints out), GeoJSON (points in and out), KML (placemarks out)
-// and delimited text (in). Waypoints are not user objects and are not kept in the user-objects file.
+// GPX (waypoints and tracks in, waypoints out), GeoJSON and KML (points in and out) and delimited
+// text (in), read and written by the formats' readers and writers (GeoReaders.h, GeoWriters.h).
+// Waypoints are not user objects and are not kept in the user-objects file.
 #include "uGeoMath.h"
 #include <QDateTime>
 #include <QList>
@@ -73,10 +74,13 @@ private:
     quint32 FColor = 0xFF2E7D32u;
 };
 
-// Importers add to what is there and answer the number of items added; a file that exists but
-// cannot be read as its format raises EMapEngineError with a Russian message (what was added
-// before the fault stays). Records whose coordinates lie outside −90…90 / −180…180 are skipped.
-// Exports raise EMapEngineError when the file cannot be written.
+// Importers add to what is there and answer the number of items added; a missing file, or one
+// that holds no document at all (an empty XML file, JSON whose top is not an object), adds
+// nothing. A file that cannot be read as its format raises EMapEngineError with a Russian message
+// and adds nothing, except a GeoJSON feature that cannot be read: the features before it stay.
+// Records whose coordinates lie outside −90…90 / −180…180 are skipped, and GPX waypoints at 0, 0
+// (where a missing coordinate puts them). Exports raise EMapEngineError when the file cannot be
+// written.
 class TWaypointManager
 {
 public:

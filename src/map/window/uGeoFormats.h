@@ -1,64 +1,57 @@
 #pragma once
-// Exchange files of user map objects: GeoJSON, GPX, KML and the program's own JSON array.
-// No widgets here: the object manager runs these functions on a worker thread, on copies of the
-// objects taken on the UI thread (rays and boundaries rewrite their points on every paint).
+// Exchange files of user map objects: GeoJSON, GPX, KML and the program's own JSON array. The
+// files are read and written by the formats' readers and writers (GeoReaders.h, GeoWriters.h);
+// this unit turns user objects into their records and back. No widgets here: the object manager
+// runs these functions on a worker thread, on copies of the objects taken on the UI thread (rays
+// and boundaries rewrite their points on every paint).
 //
 // Import reads and checks the whole file before it returns anything: the result is either the
-// complete list of objects or an EMapEngineError with a Russian message, and a file that yields
-// no object at all is an error too. The caller decides what to clear and when.
+// complete list of objects or an EAppError with a Russian message (EFormatError from the file,
+// EMapEngineError from an entry of the JSON array that an object refuses), and a file that
+// yields no object at all is an error too. The caller decides what to clear and when.
+#include "FormatFiles.h"
+#include "GeoRecords.h"
 #include "uUserObjects.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
 using TUserObjectList = std::vector<std::unique_ptr<TUserObject>>;
 
-// Progress of a long export or import. OnProgress gets 0…100 on the worker thread, only when the
-// figure changes; Cancel, when set, is polled as the work goes, and a raised flag ends the work
-// with an EMapEngineError ("Операция отменена.") before any file is written.
-struct TFormatProgress
-{
-    std::function<void(int APercent)> OnProgress;
-    std::atomic<bool> *Cancel = nullptr;
-};
-
-// Import refuses files larger than this (a clear message, nothing read).
-constexpr qint64 kMaxImportFileBytes = 64LL * 1024 * 1024;
-
 namespace ObjectFormats {
+using FormatFiles::Extension;
+using FormatFiles::ReadImportFile;
+using FormatFiles::ReadNumber;
+using FormatFiles::SafeFileName;
+using FormatFiles::TProgressTracker;
+using FormatFiles::WriteExportFile;
+
 // Independent copies of the objects, made through their JSON form (take them on the UI thread).
 TUserObjectList CopyObjects(const QList<TUserObject *> &AObjects);
 TUserObjectList CopyObjects(const TUserObjectManager &AManager);
-// A file name made from an object's name: \ / : * ? " < > | and control characters become "_";
-// an empty result gives AFallback.
-QString SafeFileName(const QString &AName, const QString &AFallback = QStringLiteral("Object"));
-// The bytes of a file to import, refused when missing or larger than kMaxImportFileBytes.
-QByteArray ReadImportFile(const QString &AFileName);
-// Writes the bytes in one piece through the atomic writer; EMapEngineError on failure.
-void WriteExportFile(const QString &AFileName, const QByteArray &ABytes);
-// Lower-cased extension with its dot ("" when there is none).
-QString Extension(const QString &AFileName);
-// A decimal number with "." (surrounding spaces allowed); false for anything else, infinities and
-// NaN included. Much quicker than QString::toDouble on the many coordinates of a file.
-bool ReadNumber(QStringView AText, double &AValue);
 
-// Progress bookkeeping shared by the formats: Step(done, total) reports the percent when it
-// changed and throws when the cancel flag is up.
-class TProgressTracker
+// An object as a record: a point, a line, a closed line as a polygon, anything else (a sector)
+// without geometry; name, description, colour, visibility and the type name with it.
+TGeoFeature FeatureOf(const TUserObject &AObject);
+// The records of a file of format AFormat ("GPX", …) as objects: points, every kind of line
+// (a track's segments joined), polygons as closed lines of their outer ring, the entries of the
+// JSON array through the objects' own JSON form. A fault of the file, or no object at all, raises.
+TUserObjectList ObjectsFrom(const TGeoFileContents &AContents, const QString &AFormat, TProgressTracker &AProgress);
+
+// Every object through AAdd (an export), the progress stepping before each and finishing after.
+template <class Add>
+void ExportEach(const TUserObjectList &AObjects, TProgressTracker &AProgress, Add AAdd)
 {
-public:
-    explicit TProgressTracker(const TFormatProgress &AProgress) : FProgress(AProgress) {}
-    void Step(qint64 ADone, qint64 ATotal);
-    void Finish();
-
-private:
-    const TFormatProgress &FProgress;
-    int FLast = -1;
-};
+    const qint64 total = qint64(AObjects.size());
+    qint64 done = 0;
+    for (const auto &o : AObjects) {
+        AProgress.Step(done++, total);
+        AAdd(*o);
+    }
+    AProgress.Finish();
+}
 }
 
 class TGeoFormats

@@ -51,17 +51,28 @@ QString reason(QFileDevice::FileError code, const QString &path, bool writing)
     }
 }
 
-QString xmlReason(const QXmlStreamReader &reader)
+QString xmlFault(const QXmlStreamReader &reader)
 {
-    QString what;
     switch (reader.error()) {
     case QXmlStreamReader::CustomError: return reader.errorString();
-    case QXmlStreamReader::NoError: what = QStringLiteral("ошибки нет"); break;
-    case QXmlStreamReader::NotWellFormedError: what = QStringLiteral("нарушена разметка XML"); break;
-    case QXmlStreamReader::PrematureEndOfDocumentError: what = QStringLiteral("документ обрывается раньше своего конца"); break;
-    case QXmlStreamReader::UnexpectedElementError: what = QStringLiteral("неожиданный элемент"); break;
+    case QXmlStreamReader::NoError: return QStringLiteral("ошибки нет");
+    case QXmlStreamReader::NotWellFormedError: return QStringLiteral("нарушена разметка XML");
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QStringLiteral("документ обрывается раньше своего конца");
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("неожиданный элемент");
     }
-    return QStringLiteral("%1 (строка %2, столбец %3)").arg(what).arg(reader.lineNumber()).arg(reader.columnNumber());
+    return QString();
+}
+
+QString place(qint64 line, qint64 column)
+{
+    return QStringLiteral("(строка %1, столбец %2)").arg(line).arg(column);
+}
+
+QString xmlReason(const QXmlStreamReader &reader)
+{
+    if (reader.error() == QXmlStreamReader::CustomError)
+        return reader.errorString();
+    return xmlFault(reader) + QLatin1Char(' ') + place(reader.lineNumber(), reader.columnNumber());
 }
 
 } // namespace FileErrors

@@ -17,4 +17,8 @@ inline QString reason(const QFileDevice &file, const QString &path, bool writing
 // What stopped the XML reader and where: "нарушена разметка XML (строка 3, столбец 7)". A reason
 // raised by our own code (CustomError) is already Russian and is returned as it is.
 QString xmlReason(const QXmlStreamReader &reader);
+// The same in its two parts: what stopped the reader ("нарушена разметка XML") and a place in a
+// text file ("(строка 3, столбец 7)").
+QString xmlFault(const QXmlStreamReader &reader);
+QString place(qint64 line, qint64 column);
 }

@@ -140,7 +140,7 @@ void TestPlacemarks::gpxImport_data()
     QTest::newRow("waypoints and tracks") << "basic.gpx" << 9 << "";
     QTest::newRow("missing file") << "nothing-here.gpx" << 0 << "";
     QTest::newRow("empty file") << "empty.gpx" << 0 << "";
-    QTest::newRow("prefixed names are not read") << "prefixed.gpx" << 0 << "";
+    QTest::newRow("names behind a namespace prefix") << "prefixed.gpx" << 1 << "";
     QTest::newRow("truncated") << "truncated.gpx" << 0 << "не является корректным XML";
     QTest::newRow("billion laughs") << "billion_laughs.gpx" << 0 << "сущност";
     QTest::newRow("external entity") << "external_entity.gpx" << 0 << "сущност";
@@ -250,7 +250,7 @@ void TestPlacemarks::brokenXmlSaysWhere_data()
         << "kml" << QByteArray("<kml><Document>\n<Folder>\n<Placemark><name>cut</name>") << kml << "(строка 3, столбец 27)";
     QTest::newRow("GPX: entities refused, no place given")
         << "gpx" << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [ <!ENTITY a \"b\"> ]>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>&a;</name></wpt></gpx>")
-        << "Файл GPX содержит объявления сущностей (DTD); такие файлы не загружаются." << "не загружаются.";
+        << "Файл GPX содержит объявление типа документа (DTD) или сущности; такие файлы не загружаются." << "не загружаются.";
 }
 
 void TestPlacemarks::brokenXmlSaysWhere()

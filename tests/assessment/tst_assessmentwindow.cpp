@@ -2,6 +2,7 @@
 // list), the zone check and fix, new and polar points with numbers as typed, quick information,
 // the burst entered and found in the grid, the results' buttons, the full-data file at creation
 // and on "📂 Загрузить всё", closing with open dialogs, and the window on a touch screen.
+#include "AppPaths.h"
 #include "AppStyles.h"
 #include "Dialogs.h"
 #include "TestSupport.h"
@@ -363,6 +364,9 @@ private slots:
     // points, without "show on map".
     void mapFollowsNewPoints()
     {
+        // a map without what earlier maps of this run left in its files
+        QFile::remove(AppPaths::documentsFile(QStringLiteral("Kelvora_autosave.json")));
+        QFile::remove(AppPaths::documentsFile(QStringLiteral("Kelvora/user_objects.json")));
         Dialogs::DialogScript script;
         Talgoritms w;
         w.btnMap->click();

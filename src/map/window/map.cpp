@@ -33,6 +33,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -225,6 +226,12 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     // 10. the points database: a change anywhere (settings editor, assessment window, a restore)
     // redraws its overlay here
     connect(&TPointsManager::GetInstance(), &TPointsManager::PointsChanged, this, &Tmaps::DatabaseChanged);
+    // an overlay kept in the objects file from an earlier session is drawn again from the database,
+    // which may have changed since: the map never shows a point where it no longer is
+    const auto &objects = FMapControl->UserLayer()->GetObjects();
+    if (std::any_of(objects.begin(), objects.end(),
+                    [](const auto &o) { return o->Name().startsWith(QLatin1String("DB:")); }))
+        DatabaseChanged();
 
     // 11. the one map window
     GMaps = this;

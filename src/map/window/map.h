@@ -60,7 +60,8 @@ public:
     // Reads the settings file again, applies it (source, cache, centre, zoom) and redraws the status line.
     void ReloadSettings();
     // Replaces the overlay of the points database ("DB: " + name) on the map. The window also
-    // does this by itself, once, after any change of the database (see DatabaseChanged).
+    // does this by itself, once, after any change of the database, and when it opens with an
+    // overlay kept from an earlier session (see DatabaseChanged).
     void ShowDatabasePoints();
     // The full-data JSON (map settings, points database, user objects). False with a Russian
     // reason when the file cannot be written.

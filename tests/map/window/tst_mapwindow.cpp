@@ -976,6 +976,40 @@ private slots:
         KV_COMPARE_NEAR(knp->Point().Lon, 37.6176, 5e-5);
     }
 
+    // The overlay follows the database: after a change (once for many), and at opening when the
+    // objects file kept an overlay of an earlier session; a map without one gets none at opening.
+    void databaseOverlayFollowsChanges()
+    {
+        TPointsManager &db = TPointsManager::GetInstance();
+        db.RestorePoint({1, ptKNP, QStringLiteral("КНП-1"), 6182332.655, 7413333.042, 150, 7});
+        const auto overlay = [](const Tmaps &m) {
+            QStringList names;
+            for (const QString &n : objectNames(m))
+                if (n.startsWith(QLatin1String("DB:")))
+                    names << n;
+            return names;
+        };
+        {
+            MapRig rig;
+            QCoreApplication::processEvents();
+            QVERIFY(overlay(*rig.map).isEmpty());   // never shown: none at opening
+            int added = 0;
+            rig.map->FMapControl->UserLayer()->OnAdded = [&added](TUserObject *) { ++added; };
+            for (int i = 2; i <= 40; ++i)
+                db.RestorePoint({i, ptTarget, QStringLiteral("Цель %1").arg(i), 6182000.0 + i, 7413000, 0, 7});
+            QTRY_COMPARE(overlay(*rig.map).size(), 40);
+            QCOMPARE(added, 40);   // forty changes, one redraw
+            db.DeletePoint(1);
+            QTRY_COMPARE(overlay(*rig.map).size(), 39);
+            QVERIFY(!overlay(*rig.map).contains(QStringLiteral("DB: КНП-1")));
+        }   // closing keeps the overlay in the objects file
+
+        db.ClearPoints();
+        db.RestorePoint({7, ptOP, QStringLiteral("ОП-новая"), 6170000, 7400000, 140, 7});
+        MapRig again;
+        QTRY_COMPARE(overlay(*again.map), QStringList{QStringLiteral("DB: ОП-новая")});
+    }
+
     // ---- polygons ----------------------------------------------------------------------------
 
     void polygonApi()

@@ -95,19 +95,9 @@ void Talgoritms::CreateControls()
     btnBreak = actions->addButton(QStringLiteral("💥 Разрыв"), 8);
     col->addWidget(pnlActions);
 
-    FResultGrid = new QTableWidget(content);
-    FResultGrid->setObjectName(QStringLiteral("FResultGrid"));
-    FResultGrid->setFixedHeight(300);
-    FResultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FResultGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FResultGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FResultGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FResultGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FResultGrid->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
-    FResultGrid->verticalHeader()->hide();
     // every column as wide as its header and cells; a finger moves the grid sideways
-    FResultGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    TouchScroll::Enable(FResultGrid);
+    FResultGrid = TouchScroll::Grid(content, QStringLiteral("FResultGrid"));
+    FResultGrid->setFixedHeight(300);
     col->addWidget(FResultGrid);
 
     auto *results = new TButtonRow(content, rowMargins);
@@ -130,22 +120,13 @@ void Talgoritms::CreateControls()
     FBtnDeletePolygon = polygons->addButton(QStringLiteral("❌ Удалить"), 7);
     FBtnSendPolygons = polygons->addButton(QStringLiteral("🗺 На карту"), 8);
     col->addWidget(polygons);
-    FPolygonGrid = new QTableWidget(0, 4, content);
-    FPolygonGrid->setObjectName(QStringLiteral("FPolygonGrid"));
+    FPolygonGrid = TouchScroll::Grid(content, QStringLiteral("FPolygonGrid"));
+    FPolygonGrid->setColumnCount(4);
     FPolygonGrid->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Название"), QStringLiteral("Тип"),
                                              QStringLiteral("Параметры")});
+    FPolygonGrid->horizontalHeader()->setStretchLastSection(true);
     // the header and three rows a fingertip high
     FPolygonGrid->setFixedHeight(3 * TouchScroll::kMinTargetPx + 40);
-    FPolygonGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FPolygonGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FPolygonGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FPolygonGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FPolygonGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FPolygonGrid->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
-    FPolygonGrid->verticalHeader()->hide();
-    FPolygonGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    FPolygonGrid->horizontalHeader()->setStretchLastSection(true);
-    TouchScroll::Enable(FPolygonGrid);
     col->addWidget(FPolygonGrid);
     col->addStretch(1);
 

@@ -77,23 +77,14 @@ void Tsettings::CreateDbTab()
     form->addRow(saveRow);
     col->addWidget(PanelInput);
 
-    StringGridPoints = new QTableWidget(0, 6, db);
-    StringGridPoints->setObjectName(QStringLiteral("StringGridPoints"));
+    StringGridPoints = TouchScroll::Grid(db, QStringLiteral("StringGridPoints"));
+    StringGridPoints->setColumnCount(6);
     StringGridPoints->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Тип"), QStringLiteral("Название"),
                                                  QStringLiteral("X (м)"), QStringLiteral("Y (м)"),
                                                  QStringLiteral("Высота (м)")});
-    StringGridPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGridPoints->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGridPoints->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    StringGridPoints->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    StringGridPoints->verticalHeader()->setDefaultSectionSize(TouchScroll::kMinTargetPx);
-    StringGridPoints->verticalHeader()->hide();
-    StringGridPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StringGridPoints->horizontalHeader()->setStretchLastSection(true);
     // the header and five rows; more rows and wide columns follow a finger
     StringGridPoints->setFixedHeight(5 * TouchScroll::kMinTargetPx + 40);
-    TouchScroll::Enable(StringGridPoints);
     col->addWidget(StringGridPoints);
 
     auto *actions = new TButtonRow(db, QMargins(0, 0, 0, 0));

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -114,6 +116,22 @@ QComboBox *Selector(QWidget *AParent, const QString &AName)
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(8);
     return c;
+}
+
+QTableWidget *Grid(QWidget *AParent, const QString &AName)
+{
+    auto *g = new QTableWidget(AParent);
+    g->setObjectName(AName);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    g->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    g->verticalHeader()->setDefaultSectionSize(kMinTargetPx);
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Enable(g);
+    return g;
 }
 
 QFont PixelFont(QFont AFont, int APx, bool ABold)

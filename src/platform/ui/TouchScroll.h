@@ -6,6 +6,7 @@
 class QAbstractScrollArea;
 class QComboBox;
 class QScrollArea;
+class QTableWidget;
 class QVBoxLayout;
 class QWheelEvent;
 class QWidget;
@@ -59,6 +60,11 @@ void GuardWheel(QWidget *selector);
 // A drop-down list a finger can use: tall enough, its wheel guarded (GuardWheel), and never wider
 // than a 360-px window needs because of a long entry. AName becomes its object name.
 QComboBox *Selector(QWidget *AParent, const QString &AName);
+
+// A read-only table a finger scrolls and picks rows from: one row chosen at a time, rows a
+// fingertip high, no row numbers, columns as wide as their header and cells, scrolled by the pixel
+// and by swiping. AName becomes its object name; the caller sets columns and height.
+QTableWidget *Grid(QWidget *AParent, const QString &AName);
 
 // Hands a wheel turn over `from` to the nearest scroll area that holds it (Qt passes a wheel event
 // that was not accepted on to the parents only when it came from the system). Nothing happens

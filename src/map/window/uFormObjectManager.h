@@ -145,6 +145,8 @@ private:
     void CopySlice(const std::shared_ptr<TJob> &AJob);
     void CopyRest(const std::shared_ptr<TJob> &AJob);
     void RunExport(const std::shared_ptr<TJob> &AJob);
+    // The progress of a job's format work, shown from AFrom percent on the bar; its cancel flag.
+    TFormatProgress JobProgress(const TPostTarget &ATarget, const std::shared_ptr<TJob> &AJob, int AFrom);
     void JobFinished();
     void PlaceProgressPanel();
 

@@ -98,6 +98,19 @@ void TFormObjectManager::CopyRest(const std::shared_ptr<TJob> &AJob)
     RunExport(AJob);
 }
 
+TFormatProgress TFormObjectManager::JobProgress(const TPostTarget &ATarget, const std::shared_ptr<TJob> &AJob, int AFrom)
+{
+    TFormatProgress progress;
+    progress.Cancel = &AJob->Cancel;
+    progress.OnProgress = [this, ATarget, AJob, AFrom](int APercent) {
+        postTo(ATarget, [this, AJob, AFrom, APercent] {
+            if (FJob == AJob)
+                FAniIndicator->setValue(AFrom + APercent * (100 - AFrom) / 100);
+        });
+    };
+    return progress;
+}
+
 void TFormObjectManager::RunExport(const std::shared_ptr<TJob> &AJob)
 {
     AJob->Copying = false;
@@ -114,14 +127,7 @@ void TFormObjectManager::RunExport(const std::shared_ptr<TJob> &AJob)
         try {
             if (gate)
                 gate(AJob->Cancel);
-            TFormatProgress progress;
-            progress.Cancel = &AJob->Cancel;
-            progress.OnProgress = [this, target, job = AJob](int APercent) {
-                postTo(target, [this, job, APercent] {
-                    if (FJob == job)
-                        FAniIndicator->setValue(10 + APercent * 9 / 10);   // after the copying's tenth
-                });
-            };
+            const TFormatProgress progress = JobProgress(target, AJob, 10);   // after the copying's tenth
             if (geo)
                 TGeoFormats::ExportObjects(AFileName, *copies, progress);
             else
@@ -166,14 +172,7 @@ bool TFormObjectManager::StartImport(const QString &AFileName, bool AClearFirst)
         try {
             if (gate)
                 gate(AJob->Cancel);
-            TFormatProgress progress;
-            progress.Cancel = &AJob->Cancel;
-            progress.OnProgress = [this, target, job = AJob](int APercent) {
-                postTo(target, [this, job, APercent] {
-                    if (FJob == job)
-                        FAniIndicator->setValue(APercent);
-                });
-            };
+            const TFormatProgress progress = JobProgress(target, AJob, 0);
             *result = geo ? TGeoFormats::ImportObjects(AFileName, progress)
                           : TGISFormats::ImportObjects(AFileName, progress);
             ok = true;

@@ -199,6 +199,36 @@ private slots:
         QCOMPARE(good, ok);
     }
 
+    // The quick reader of the numbers in exchange files.
+    void parseFinite_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "55.7512345678" << true << 55.7512345678;
+        QTest::newRow("spaces and sign") << " +37.5 " << true << 37.5;
+        QTest::newRow("negative exponent") << "-1.5e-3" << true << -0.0015;
+        QTest::newRow("comma") << "1,5" << false << 0.0;
+        QTest::newRow("trailing text") << "5abc" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("infinity") << "-inf" << false << 0.0;
+        QTest::newRow("overflow") << "1e999" << false << 0.0;
+        QTest::newRow("cyrillic") << "пять" << false << 0.0;
+        QTest::newRow("too long") << QString(200, QLatin1Char('1')) << false << 0.0;
+    }
+
+    void parseFinite()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double v = 0;
+        QCOMPARE(Numbers::parseFinite(text, v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
     // Digits grouped by threes with each of the four blanks join into one number; anything that
     // is not one such number is left alone (no joined text).
     void joinDigitGroups_data()

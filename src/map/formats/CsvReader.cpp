@@ -1,8 +1,8 @@
 #include "GeoReaders.h"
+#include "Numbers.h"
 #include "TextFile.h"
 #include <QHash>
 
-using FormatFiles::ReadNumber;
 
 namespace {
 
@@ -149,7 +149,7 @@ TGeoFileContents TCsvReader::Read(const QByteArray &ABytes, FormatFiles::TProgre
                                                   "(True/False или число).").arg(i + 1).arg(f[l.Visible].left(40)));
         }
         double lat = 0, lon = 0;
-        const bool placed = ReadNumber(f[l.Lat], lat) && ReadNumber(f[l.Lon], lon);
+        const bool placed = Numbers::parseFinite(f[l.Lat], lat) && Numbers::parseFinite(f[l.Lon], lon);
         TGeoVertex v;
         v.Position = TGeoPoint{lat, lon};
         const QString type = l.Type < 0 ? QStringLiteral("Point") : f[l.Type];

@@ -2,7 +2,6 @@
 #include "AtomicFile.h"
 #include "TextFile.h"
 #include <QFileInfo>
-#include <charconv>
 #include <cmath>
 
 namespace FormatFiles {
@@ -58,28 +57,6 @@ QString Extension(const QString &AFileName)
 {
     const QString suffix = QFileInfo(AFileName).suffix();
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
-}
-
-bool ReadNumber(QStringView AText, double &AValue)
-{
-    AText = AText.trimmed();
-    if (AText.startsWith(QLatin1Char('+')))
-        AText = AText.mid(1);
-    char buf[64];
-    if (AText.isEmpty() || AText.size() >= qsizetype(sizeof buf))
-        return false;
-    for (qsizetype i = 0; i < AText.size(); ++i) {
-        const char16_t c = AText[i].unicode();
-        if (c > 0x7F)
-            return false;
-        buf[i] = char(c);
-    }
-    double v = 0;
-    const auto [end, ec] = std::from_chars(buf, buf + AText.size(), v);
-    if (ec != std::errc() || end != buf + AText.size() || !std::isfinite(v))
-        return false;
-    AValue = v;
-    return true;
 }
 
 const TFormatProgress &TProgressTracker::None()

@@ -1,8 +1,8 @@
 #pragma once
 // What every exchange file shares, whoever reads or writes it: the size limit of an import, the
 // progress and cancel of a long job, the file name made from an object's name, reading the bytes
-// to import, writing the bytes of an export in one piece, and the quick number reader of the
-// coordinates. Failures raise EFormatError.
+// to import, writing the bytes of an export in one piece. (Their numbers are read by
+// Numbers::parseFinite.) Failures raise EFormatError.
 #include "FormatError.h"
 #include <QByteArray>
 #include <QString>
@@ -32,9 +32,6 @@ QByteArray ReadImportFile(const QString &AFileName);
 void WriteExportFile(const QString &AFileName, const QByteArray &ABytes);
 // Lower-cased extension with its dot ("" when there is none).
 QString Extension(const QString &AFileName);
-// A decimal number with "." (surrounding spaces allowed); false for anything else, infinities and
-// NaN included. Much quicker than QString::toDouble on the many coordinates of a file.
-bool ReadNumber(QStringView AText, double &AValue);
 
 // Progress bookkeeping shared by the formats: Step(done, total) reports the percent when it
 // changed and throws when the cancel flag is up. Readers step as they go and leave Finish to

@@ -1,4 +1,5 @@
 #include "GeoReaders.h"
+#include "Numbers.h"
 #include "XmlInput.h"
 
 namespace {
@@ -145,7 +146,7 @@ TGeoVertex TGpxParse::ReadPoint(TGeoFeature *ALabelled)
             xml.skipCurrentElement();
     }
     double e = 0;
-    if (haveEle && FormatFiles::ReadNumber(ele, e))
+    if (haveEle && Numbers::parseFinite(ele, e))
         v.Elevation = e;
     if (haveTime)
         v.Time = QDateTime::fromString(time.trimmed(), Qt::ISODateWithMs);

@@ -1,4 +1,5 @@
 #include "GeoReaders.h"
+#include "Numbers.h"
 #include "XmlInput.h"
 
 namespace {
@@ -34,11 +35,11 @@ QList<TGeoVertex> coordinates(QStringView AText)
         }
         const QStringList parts = tuple.split(QLatin1Char(','));
         double lon = 0, lat = 0, ele = 0;
-        if (parts.size() < 2 || !FormatFiles::ReadNumber(parts[0], lon) || !FormatFiles::ReadNumber(parts[1], lat))
+        if (parts.size() < 2 || !Numbers::parseFinite(parts[0], lon) || !Numbers::parseFinite(parts[1], lat))
             continue;
         TGeoVertex v;
         v.Position = TGeoPoint{lat, lon};
-        if (parts.size() >= 3 && FormatFiles::ReadNumber(parts[2], ele))
+        if (parts.size() >= 3 && Numbers::parseFinite(parts[2], ele))
             v.Elevation = ele;
         out.append(v);
     }

@@ -1,6 +1,5 @@
 #include "XmlInput.h"
-
-using FormatFiles::ReadNumber;
+#include "Numbers.h"
 
 TXmlInput::TXmlInput(const QByteArray &ABytes, const QString &AFormat, FormatFiles::TProgressTracker &AProgress)
     : FXml(ABytes), FFormat(AFormat), FProgress(AProgress), FTotal(ABytes.size())
@@ -49,7 +48,7 @@ void TXmlInput::ReadFirstText(bool &ASeen, QString &AText)
 double TXmlInput::NumberAttribute(QLatin1String AName) const
 {
     double v = 0;
-    return ReadNumber(FXml.attributes().value(AName), v) ? v : 0.0;
+    return Numbers::parseFinite(FXml.attributes().value(AName), v) ? v : 0.0;
 }
 
 void TXmlInput::Finish()

@@ -23,7 +23,6 @@ using TUserObjectList = std::vector<std::unique_ptr<TUserObject>>;
 namespace ObjectFormats {
 using FormatFiles::Extension;
 using FormatFiles::ReadImportFile;
-using FormatFiles::ReadNumber;
 using FormatFiles::SafeFileName;
 using FormatFiles::TProgressTracker;
 using FormatFiles::WriteExportFile;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cctype>
+#include <charconv>
 #include <stdexcept>
 
 namespace Numbers {
@@ -60,6 +61,28 @@ double readNum(const QString &text, double def)
     if (!ok || !std::isfinite(v))
         return def;
     return v;
+}
+
+bool parseFinite(QStringView AText, double &AValue)
+{
+    AText = AText.trimmed();
+    if (AText.startsWith(QLatin1Char('+')))
+        AText = AText.mid(1);
+    char buf[64];
+    if (AText.isEmpty() || AText.size() >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const char16_t c = AText[i].unicode();
+        if (c > 0x7F)
+            return false;
+        buf[i] = char(c);
+    }
+    double v = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + AText.size(), v);
+    if (ec != std::errc() || end != buf + AText.size() || !std::isfinite(v))
+        return false;
+    AValue = v;
+    return true;
 }
 
 bool isGroupBlank(QChar c)

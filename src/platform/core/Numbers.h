@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 #include <initializer_list>
 #include <optional>
 
@@ -13,6 +14,10 @@ void setProcessFormat();
 QString toText(double v);
 // Strict reading of a whole text (blanks around it allowed): "." only, optional exponent.
 double parse(const QString &text, bool *ok = nullptr);
+// The same rule for the many numbers of an exchange file, read quickly: "." only, an optional
+// sign and exponent, blanks around; false (value untouched) for anything else, for a text longer
+// than 63 characters and for infinities and NaN.
+bool parseFinite(QStringView text, double &value);
 // A number as a person types it into a field: "." or "," as the decimal separator (the Russian
 // keyboard gives ","), blanks around it, an optional sign and exponent ("1,5", "-.5", "2.",
 // "1e3"). `def` for an empty text, for anything else and for a value beyond double's range.

@@ -120,8 +120,6 @@ private slots:
     void refusedFormats();
     void safeFileName_data();
     void safeFileName();
-    void readNumber_data();
-    void readNumber();
     void copiesAreIndependent();
     void progressAndCancel();
 };
@@ -430,35 +428,6 @@ void TestFormats::safeFileName()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(ObjectFormats::SafeFileName(name), expected);
-}
-
-void TestFormats::readNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<double>("value");
-    QTest::newRow("plain") << "55.7512345678" << true << 55.7512345678;
-    QTest::newRow("spaces and sign") << " +37.5 " << true << 37.5;
-    QTest::newRow("negative exponent") << "-1.5e-3" << true << -0.0015;
-    QTest::newRow("comma") << "1,5" << false << 0.0;
-    QTest::newRow("trailing text") << "5abc" << false << 0.0;
-    QTest::newRow("empty") << "" << false << 0.0;
-    QTest::newRow("nan") << "nan" << false << 0.0;
-    QTest::newRow("infinity") << "-inf" << false << 0.0;
-    QTest::newRow("overflow") << "1e999" << false << 0.0;
-    QTest::newRow("cyrillic") << "пять" << false << 0.0;
-    QTest::newRow("too long") << QString(200, QLatin1Char('1')) << false << 0.0;
-}
-
-void TestFormats::readNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    QFETCH(double, value);
-    double v = 0;
-    QCOMPARE(ObjectFormats::ReadNumber(text, v), ok);
-    if (ok)
-        QCOMPARE(v, value);
 }
 
 void TestFormats::copiesAreIndependent()

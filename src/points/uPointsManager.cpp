@@ -1,4 +1,5 @@
 #include "uPointsManager.h"
+#include <QHash>
 #include "AppError.h"
 #include "AppPaths.h"
 #include "AtomicFile.h"
@@ -156,6 +157,25 @@ void TPointsManager::ClearPoints()
     FPoints.clear();
     FTexts.clear();
     FNextID = 1;
+    Commit();
+}
+
+void TPointsManager::ReplaceAll(const TPointList &points)
+{
+    FPoints.clear();
+    FTexts.clear();
+    FNextID = 1;
+    QHash<std::int32_t, qsizetype> at;   // a repeated ID replaces the earlier record, as RestorePoint does
+    for (TPointRecord p : points) {
+        Adopt(p);
+        if (const auto it = at.constFind(p.ID); it != at.cend()) {
+            FPoints[*it] = p;
+            continue;
+        }
+        at.insert(p.ID, FPoints.size());
+        FPoints.append(p);
+        FTexts.append(QByteArray());
+    }
     Commit();
 }
 

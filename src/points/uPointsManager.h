@@ -41,6 +41,8 @@ public:
     void Reload();
     void RestorePoint(TPointRecord point);
     void ClearPoints();
+    // The whole list at once, as a restore brings it: one write of the file, one PointsChanged.
+    void ReplaceAll(const TPointList &points);
 
     // The zone a northing-easting pair belongs to: trunc(Y / 1 000 000) in 1 … 60, otherwise 0.
     static std::int32_t ZoneOf(double y);

@@ -5,6 +5,8 @@
 #include "ButtonRow.h"
 #include "Dialogs.h"
 #include "Numbers.h"
+#include "MapFullData.h"
+#include "MapSettings.h"
 #include "map.h"
 #include "uPointsManager.h"
 #include <QComboBox>
@@ -257,13 +259,15 @@ void Tsettings::btnExportClick()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".json");
-    Tmaps *m = maps();
-    if (!m) {
-        Dialogs::error(this, QStringLiteral("Форма карты не создана. Откройте карту хотя бы раз перед экспортом."));
-        return;
-    }
+    // an open map holds the newest objects and its own centre; without one the files hold everything
     QString error;
-    if (!m->ExportAllDataToJson(file, &error))
+    bool ok = false;
+    if (Tmaps *m = maps()) {
+        ok = m->ExportAllDataToJson(file, &error);
+    } else {
+        ok = MapFullData::WriteFromFiles(file, error);
+    }
+    if (!ok)
         Dialogs::error(this, QStringLiteral("Резервная копия не сохранена: %1").arg(error));
 }
 
@@ -273,13 +277,13 @@ void Tsettings::btnImportClick()
                                            QStringLiteral("JSON files (*.json)"));
     if (file.isEmpty())
         return;
-    Tmaps *m = maps();
-    if (!m) {
-        Dialogs::error(this, QStringLiteral("Форма карты не создана. Откройте карту хотя бы раз перед импортом."));
-        return;
-    }
     QString error;
-    const bool ok = m->ImportAllDataFromJson(file, &error);
+    bool ok = false;
+    if (Tmaps *m = maps()) {
+        ok = m->ImportAllDataFromJson(file, &error);   // the map reads its files again
+    } else {
+        ok = MapFullData::Restore(file, MapSettingsFile::Path(), MapFullData::ObjectsPath(), error);
+    }
     FillPointsGrid();
     if (!ok) {
         Dialogs::error(this, QStringLiteral("Данные не восстановлены: %1").arg(error));
@@ -287,6 +291,7 @@ void Tsettings::btnImportClick()
     }
     // the restored map settings, so that closing this window does not write the old ones back
     LoadMapSettings();
-    m->ShowDatabasePoints();
+    if (Tmaps *m = maps())
+        m->ShowDatabasePoints();
     Dialogs::message(this, QStringLiteral("Данные успешно восстановлены."));
 }

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -197,6 +198,30 @@ private slots:
         QCOMPARE(got.Name, QStringLiteral("Новая"));
         QCOMPARE(got.PointType, ptTarget);
         QCOMPARE(got.Zone, 7);
+    }
+
+    // A whole list at once (a restore): the old list gone, a repeated id replaces the earlier
+    // record in its place, zones from Y, the next id past the largest, one change signalled and
+    // the file written to match.
+    void replaceAllAtOnce()
+    {
+        start();
+        db().AddPoint(record(QStringLiteral("Прежняя"), ptOP, 1, 2));
+        TPointRecord a = record(QStringLiteral("А"), ptKNP, 10, 7400000, 1);
+        a.ID = 5;
+        TPointRecord b = record(QStringLiteral("Б"), ptTarget, 20, 6500000, 2);
+        b.ID = 9;
+        TPointRecord a2 = record(QStringLiteral("А-2"), ptOP, 30, 7400000, 3);
+        a2.ID = 5;
+        QSignalSpy changed(&db(), &TPointsManager::PointsChanged);
+        db().ReplaceAll({a, b, a2});
+        QCOMPARE(changed.count(), 1);
+        QStringList names;
+        for (const TPointRecord &p : db().GetAllPoints())
+            names << QStringLiteral("%1:%2:%3").arg(p.ID).arg(p.Name).arg(p.Zone);
+        QCOMPARE(names, (QStringList{QStringLiteral("5:А-2:7"), QStringLiteral("9:Б:6")}));
+        checkFileMirrorsList();
+        QCOMPARE(db().AddPoint(record(QStringLiteral("В"), ptOP, 1, 2)), 10);
     }
 
     // The zone comes from Y on every way into the list; a zone carried in is ignored.

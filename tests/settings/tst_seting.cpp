@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "JsonFile.h"
+#include "MapFullData.h"
 #include "map.h"
 #include "seting.h"
 #include "AlgorithmEditor.h"
@@ -547,22 +548,64 @@ private slots:
         QVERIFY(!ExactDatum::Enabled());
     }
 
-    // Backup and restore need the map window; without it the file dialog comes first, then the
-    // message, and nothing is written.
+    // Backup and restore work from the files when no map window is open: the backup holds the
+    // points, the objects file and the map settings; a refused file writes nothing; a restore
+    // brings all three back, and a map opened afterwards shows the restored objects.
     void backupWithoutMap()
     {
         QVERIFY(!maps());
+        writeIni(QStringLiteral("[Map]\r\nLastZoom=9\r\nMapSource=3\r\n"));
+        addPoint(ptKNP, QStringLiteral("КНП-1"), 6000000, 7400000, 150);
+        {
+            auto m = makeMap();   // its objects end up in the objects file when it closes
+            auto *obj = new TUserPolygon;
+            obj->SetName(QStringLiteral("Район"));
+            m->AddPolygonObject(obj);
+        }
+        QVERIFY(!maps());
+        const QByteArray objectsBefore = TestSupport::readAll(MapFullData::ObjectsPath());
+        QVERIFY(objectsBefore.contains("Район"));
         Dialogs::DialogScript script;
         Tsettings w;
-        const QString file = docs(QStringLiteral("b.json"));
-        script.files = {file, file};
+        const QString file = AppPaths::tempFile(QStringLiteral("b.json"));   // outlives the cleaning
+        QFile::remove(file);
+        script.files = {file};
         w.btnExport->click();
-        QCOMPARE(script.shown.size(), 2);
-        QCOMPARE(script.shown.at(0).kind, QStringLiteral("save"));
-        QCOMPARE(script.shown.at(1).text, QStringLiteral("Форма карты не создана. Откройте карту хотя бы раз перед экспортом."));
-        QVERIFY(!QFile::exists(file));
+        QCOMPARE(script.texts(QStringLiteral("error")), QStringList());
+        QVERIFY(QFile::exists(file));
+
+        // a damaged file changes nothing
+        const QString bad = docs(QStringLiteral("bad.json"));
+        QVERIFY(TestSupport::writeRaw(bad, "{\"MapSettings\": {}, \"PointsDB\": []}"));
+        const QByteArray iniBefore = TestSupport::readAll(settingsFile());
+        script.files = {bad};
         w.btnImport->click();
-        QCOMPARE(script.lastText(), QStringLiteral("Форма карты не создана. Откройте карту хотя бы раз перед импортом."));
+        QVERIFY2(script.lastText().contains(QStringLiteral("bad.json")), qPrintable(script.lastText()));
+        QCOMPARE(script.shown.last().kind, QStringLiteral("error"));
+        QCOMPARE(TPointsManager::GetInstance().GetAllPoints().size(), 1);
+        QCOMPARE(TestSupport::readAll(MapFullData::ObjectsPath()), objectsBefore);
+        QCOMPARE(TestSupport::readAll(settingsFile()), iniBefore);
+
+        // everything gone, then restored without a map
+        QVERIFY(w.close());
+        cleanDocuments();
+        QVERIFY(!QFile::exists(MapFullData::ObjectsPath()));
+        Tsettings w2;
+        script.files = {file};
+        w2.btnImport->click();
+        QCOMPARE(script.lastText(), QStringLiteral("Данные успешно восстановлены."));
+        QCOMPARE(TPointsManager::GetInstance().GetAllPoints().size(), 1);
+        QCOMPARE(TPointsManager::GetInstance().GetAllPoints().first().Name, QStringLiteral("КНП-1"));
+        QCOMPARE(w2.StringGridPoints->rowCount(), 1);
+        QCOMPARE(iniValue(QStringLiteral("Map"), QStringLiteral("LastZoom")), QStringLiteral("9"));
+        QCOMPARE(iniValue(QStringLiteral("Map"), QStringLiteral("MapSource")), QStringLiteral("3"));
+        QCOMPARE(w2.cmbMapSource->currentIndex(), 3);
+        QVERIFY(w2.close());
+        auto m = makeMap();
+        QStringList names;
+        for (const auto &o : m->FMapControl->UserLayer()->GetObjects())
+            names << o->Name();
+        QVERIFY2(names.contains(QStringLiteral("Район")), qPrintable(names.join(u',')));
     }
 
     // A backup restored into an empty documents folder brings back the points (with their ids),

@@ -1,6 +1,9 @@
 #include "MapFullData.h"
 #include "AppError.h"
+#include "AppInfo.h"
 #include "AppPaths.h"
+#include "AtomicFile.h"
+#include "IniFile.h"
 #include "MapSettings.h"
 #include "PointJson.h"
 #include <QFileInfo>
@@ -131,6 +134,70 @@ bool Write(const QString &AFileName, const TMapSettings &ASettings, const TPoint
     root["PointsDB"] = std::move(points);
     root["UserObjects"] = std::move(AObjects);
     return JsonFile::write(AFileName, root, 4, true, AError);
+}
+
+QString ObjectsPath()
+{
+    return AppPaths::documentsDir() + QLatin1Char('/') + AppInfo::FolderName() + QStringLiteral("/user_objects.json");
+}
+
+bool WriteFromFiles(const QString &AFileName, QString &AError)
+{
+    IniFile ini;
+    ini.load(MapSettingsFile::Path());   // a missing or unreadable file gives the defaults, as the map reads it
+    TUserObjectManager layer;
+    const QString objects = ObjectsPath();
+    try {
+        if (QFileInfo::exists(objects) && !layer.ImportFromJsonFile(objects)) {
+            AError = QStringLiteral("файл объектов «%1» не прочитан").arg(QFileInfo(objects).fileName());
+            return false;
+        }
+    } catch (const EAppError &e) {
+        AError = QStringLiteral("файл объектов «%1» не прочитан: %2").arg(QFileInfo(objects).fileName(), e.Message());
+        return false;
+    }
+    QString error;
+    if (!Write(AFileName, TMapSettings::Read(ini), TPointsManager::GetInstance().GetAllPoints(), layer.ToJsonArray(),
+               &error)) {
+        AError = error;
+        return false;
+    }
+    return true;
+}
+
+bool WriteSettings(const QString &ASettingsFile, const OJson &ASettings, QString *AError)
+{
+    IniFile ini;
+    if (QFileInfo::exists(ASettingsFile) && !ini.load(ASettingsFile))
+        backupAside(ASettingsFile, QStringLiteral("bad"));
+    TMapSettings::WriteFullDataJson(ini, ASettings);
+    return ini.saveAs(ASettingsFile, AError);
+}
+
+bool Restore(const QString &AFileName, const QString &ASettingsFile, const QString &AObjectsFile, QString &AError)
+{
+    TFullMapData data;
+    QString reason;
+    if (!Read(AFileName, true, data, reason)) {
+        AError = QStringLiteral("Файл «%1» не восстановлен: %2.").arg(QFileInfo(AFileName).fileName(), reason);
+        return false;
+    }
+    QString error;
+    if (!WriteSettings(ASettingsFile, data.Settings, &error)) {
+        AError = QStringLiteral("Не удалось записать настройки карты: %1").arg(error);
+        return false;
+    }
+    TUserObjectManager layer;
+    for (auto &o : data.Objects)
+        layer.Add(std::move(o));
+    try {
+        layer.ExportToJsonFile(AObjectsFile);
+    } catch (const EAppError &e) {
+        AError = QStringLiteral("Не удалось записать объекты: %1").arg(e.Message());
+        return false;
+    }
+    TPointsManager::GetInstance().ReplaceAll(data.Points);
+    return true;
 }
 
 bool SamePoints(const TPointList &A, const TPointList &B)

@@ -38,6 +38,23 @@ bool Read(const QString &AFileName, bool ARequireAll, TFullMapData &AData, QStri
 bool Write(const QString &AFileName, const TMapSettings &ASettings, const TPointList &APoints, OJson AObjects,
            QString *AError = nullptr);
 
+// The user layer's own file: "user_objects.json" in the program's folder of the documents.
+QString ObjectsPath();
+
+// A backup made from the files alone, for when no map window is open: the map settings as their
+// file holds them, the points database and the objects file. False with the Russian reason
+// (without a full stop) when the objects file cannot be read or the backup cannot be written.
+bool WriteFromFiles(const QString &AFileName, QString &AError);
+
+// Restores a full-data file over the map settings file ASettingsFile, the points database and
+// the objects file AObjectsFile. The file is read and checked whole first: when it is refused
+// nothing is written. False with the Russian sentence that says why.
+bool Restore(const QString &AFileName, const QString &ASettingsFile, const QString &AObjectsFile, QString &AError);
+
+// Writes the carried values into [Map] of the settings file (CoordType untouched); a file that
+// cannot be read is kept aside first.
+bool WriteSettings(const QString &ASettingsFile, const OJson &ASettings, QString *AError);
+
 // Whether two lists hold the same points, field for field, in the same order.
 bool SamePoints(const TPointList &A, const TPointList &B);
 // The modification time of a file, or an invalid time when there is none.

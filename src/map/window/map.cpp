@@ -214,9 +214,8 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
     FIsElevRequestPending = false;
 
     // 8. user objects
-    const QString folder = AppPaths::documentsDir() + QStringLiteral("/") + AppInfo::FolderName();
-    QDir().mkpath(folder);
-    FUserObjectsFile = folder + QStringLiteral("/user_objects.json");
+    FUserObjectsFile = MapFullData::ObjectsPath();
+    QDir().mkpath(QFileInfo(FUserObjectsFile).absolutePath());
     if (FShowUserObjects)
         LoadUserObjects();
 

@@ -71,6 +71,9 @@ public:
     // not a full-data object, lacks a member or holds a malformed entry changes nothing and
     // returns false with the Russian reason.
     bool ImportAllDataFromJson(const QString &AFileName, QString *error = nullptr);
+    // After the settings file and the objects file were replaced from outside (a restore made
+    // from the settings window): both are read again and drawn.
+    void ReloadRestoredData();
 
     // Polygons of the user layer, in layer order; the layer keeps owning them.
     QList<TUserPolygon *> GetPolygonObjects() const;
@@ -196,7 +199,6 @@ private:
     // restore of many points redraws once, not once a point).
     void DatabaseChanged();
     void ReplaceUserObjects(std::vector<std::unique_ptr<TUserObject>> &AObjects);
-    void RestorePoints(const TPointList &APoints);
 
     bool FKeptByApplication = false;
     bool FDatabaseRedrawPending = false;

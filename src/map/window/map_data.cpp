@@ -136,26 +136,6 @@ bool Tmaps::ExportAllDataToJson(const QString &AFileName, QString *error)
                               FMapControl->UserLayer()->ToJsonArray(), error);
 }
 
-namespace {
-// Writes the carried values into [Map] of the settings file (CoordType untouched).
-bool WriteImportedSettings(const QString &AFileName, const OJson &ASettings, QString *error)
-{
-    IniFile ini;
-    if (!ini.load(AFileName))
-        backupAside(AFileName, QStringLiteral("bad"));
-    TMapSettings::WriteFullDataJson(ini, ASettings);
-    return ini.saveAs(AFileName, error);
-}
-}
-
-void Tmaps::RestorePoints(const TPointList &APoints)
-{
-    TPointsManager &db = TPointsManager::GetInstance();
-    db.ClearPoints();
-    for (const TPointRecord &p : APoints)
-        db.RestorePoint(p);
-}
-
 void Tmaps::ReplaceUserObjects(std::vector<std::unique_ptr<TUserObject>> &AObjects)
 {
     TUserObjectManager *layer = FMapControl->UserLayer();
@@ -167,24 +147,23 @@ void Tmaps::ReplaceUserObjects(std::vector<std::unique_ptr<TUserObject>> &AObjec
 
 bool Tmaps::ImportAllDataFromJson(const QString &AFileName, QString *error)
 {
-    TFullMapData data;
     QString reason;
-    if (!MapFullData::Read(AFileName, true, data, reason)) {
+    if (!MapFullData::Restore(AFileName, FSettingsFile, FUserObjectsFile, reason)) {
         if (error)
-            *error = QStringLiteral("Файл «%1» не восстановлен: %2.").arg(QFileInfo(AFileName).fileName(), reason);
+            *error = reason;
         return false;
     }
-    QString writeError;
-    if (!WriteImportedSettings(FSettingsFile, data.Settings, &writeError)) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать настройки карты: %1").arg(writeError);
-        return false;
-    }
-    ReloadSettings();
-    RestorePoints(data.Points);
-    ReplaceUserObjects(data.Objects);
-    SaveUserObjects();
+    ReloadRestoredData();
     return true;
+}
+
+void Tmaps::ReloadRestoredData()
+{
+    ReloadSettings();
+    FMapControl->UserLayer()->Clear();
+    if (FShowUserObjects)
+        LoadUserObjects();
+    FMapControl->update();
 }
 
 void Tmaps::ImportAutosave()
@@ -210,7 +189,7 @@ void Tmaps::ImportAutosave()
     if (data.HasSettings && MapFullData::AutosaveIsNewer(saved, FSettingsFile)) {
         IniFile ini;
         const bool same = ini.load(FSettingsFile) && TMapSettings::SameAsFullDataJson(ini, data.Settings);
-        if (!same && WriteImportedSettings(FSettingsFile, data.Settings, nullptr)) {
+        if (!same && MapFullData::WriteSettings(FSettingsFile, data.Settings, nullptr)) {
             LoadSettings();
             ApplySettings();
         }
@@ -218,7 +197,7 @@ void Tmaps::ImportAutosave()
     TPointsManager &db = TPointsManager::GetInstance();
     if (data.HasPoints && MapFullData::AutosaveIsNewer(saved, db.FileName())
         && !MapFullData::SamePoints(data.Points, db.GetAllPoints()))
-        RestorePoints(data.Points);
+        db.ReplaceAll(data.Points);
     if (data.HasObjects && MapFullData::AutosaveIsNewer(saved, FUserObjectsFile)
         && data.ObjectsJson != FMapControl->UserLayer()->ToJsonArray())
         ReplaceUserObjects(data.Objects);

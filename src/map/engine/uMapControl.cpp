@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTouchEvent>
@@ -25,7 +27,6 @@
 namespace {
 
 constexpr int kMoveThreshold = 4;       // pixels before a press becomes a drag
-constexpr qint64 kLongPressMs = 500;
 constexpr qint64 kDoubleClickMs = 300;
 constexpr int kMeasureMaxPoints = 25;
 // A pinch reports a scale factor; the viewport wants finger distances. Distances measured from
@@ -284,8 +285,42 @@ TMapControl::TMapControl(QWidget *AOwner, const QString &ACacheDir)
     CreateComponents(ACacheDir);
     grabGesture(Qt::PinchGesture);
     grabGesture(Qt::PanGesture);
-    grabGesture(Qt::TapAndHoldGesture);
     grabGesture(DoubleTapGestureType());
+    // our own timer rather than Qt's hold gesture: that one also fires for the mouse, so a held
+    // button opened the menu twice
+    FLongPressTimer = new QTimer(this);
+    FLongPressTimer->setSingleShot(true);
+    FLongPressTimer->setInterval(int(kLongPressMs));
+    connect(FLongPressTimer, &QTimer::timeout, this, [this] {
+        if (FIsMouseDown && !FHasMoved && !FPickDragging && !FLongPressDone)
+            LongPress(FMouseDownPoint);
+    });
+}
+
+bool TMapControl::LongPressPending() const
+{
+    return FLongPressTimer->isActive();
+}
+
+void TMapControl::LongPress(const QPointF &AScreen)
+{
+    FLongPressTimer->stop();
+    FLongPressDone = true;
+    FLongTapPoint = FViewport->ScreenToGeo(AScreen);
+    if (OnShowContextMenu)
+        OnShowContextMenu(FLongTapPoint);
+}
+
+void TMapControl::contextMenuEvent(QContextMenuEvent *AEvent)
+{
+    AEvent->accept();
+    if (PickingArea())
+        return;
+    // the right click a pen's hold becomes when it is lifted: its menu is open already
+    if (FLongPressDone && (FIsMouseDown || Now() - FLongPressReleasedAt <= kDoubleClickMs))
+        return;
+    LongPress(AEvent->pos());
+    FLongPressReleasedAt = Now();
 }
 
 TMapControl::~TMapControl() = default;
@@ -568,6 +603,7 @@ void TMapControl::mousePressEvent(QMouseEvent *AEvent)
     FMouseDownTime = Now();
     FIsMouseDown = true;
     FHasMoved = false;
+    FLongPressDone = false;
     FMouseFromTouch = AEvent->source() != Qt::MouseEventNotSynthesized;
     if (PickingArea()) {
         FPickDragging = true;
@@ -576,6 +612,7 @@ void TMapControl::mousePressEvent(QMouseEvent *AEvent)
         return;
     }
     FViewport->StartPan(FMouseDownPoint);
+    FLongPressTimer->start();
 }
 
 void TMapControl::mouseMoveEvent(QMouseEvent *AEvent)
@@ -590,8 +627,12 @@ void TMapControl::mouseMoveEvent(QMouseEvent *AEvent)
         update();
         return;
     }
-    if (!FHasMoved && (std::abs(p.x() - FMouseDownPoint.x()) > kMoveThreshold || std::abs(p.y() - FMouseDownPoint.y()) > kMoveThreshold))
+    if (FLongPressDone)
+        return;   // the menu is open: the finger resting on the map moves nothing
+    if (!FHasMoved && (std::abs(p.x() - FMouseDownPoint.x()) > kMoveThreshold || std::abs(p.y() - FMouseDownPoint.y()) > kMoveThreshold)) {
         FHasMoved = true;
+        FLongPressTimer->stop();
+    }
     if (FHasMoved)
         FViewport->UpdatePan(p);
 }
@@ -618,16 +659,19 @@ void TMapControl::mouseReleaseEvent(QMouseEvent *AEvent)
     }
     FViewport->EndPan();
     FIsMouseDown = false;
+    FLongPressTimer->stop();
     const qint64 now = Now();
     const qint64 held = now - FMouseDownTime;
+    if (FLongPressDone) {
+        FLongPressReleasedAt = now;
+        return;
+    }
     if (FHasMoved)
         return;
     const TGeoPoint geo = FViewport->ScreenToGeo(p);
-    if (held >= kLongPressMs) {
-        // On a touch screen the long-tap gesture opens the menu; the mouse copy of it must not
-        // open a second one.
-        if (!FMouseFromTouch && OnShowContextMenu)
-            OnShowContextMenu(geo);
+    if (held >= kLongPressMs) {   // held long, but the timer had no chance to run
+        LongPress(p);
+        FLongPressReleasedAt = now;
         return;
     }
     const bool isDouble = now - FLastTapTime < kDoubleClickMs;
@@ -728,10 +772,6 @@ bool TMapControl::GestureEvent(QGestureEvent *AEvent)
         GesturePan(pan->state(), FGesturePanStart + pan->offset());
         AEvent->accept(pan);
     }
-    if (auto *hold = static_cast<QTapAndHoldGesture *>(AEvent->gesture(Qt::TapAndHoldGesture))) {
-        GestureLongTap(hold->state(), mapFromGlobal(hold->position()));
-        AEvent->accept(hold);
-    }
     if (auto *tap = static_cast<TDoubleTapGesture *>(AEvent->gesture(DoubleTapGestureType()))) {
         if (tap->state() == Qt::GestureFinished)
             GestureDoubleTap(tap->Position);
@@ -742,6 +782,7 @@ bool TMapControl::GestureEvent(QGestureEvent *AEvent)
 
 void TMapControl::GestureZoom(Qt::GestureState AState, double ADistance)
 {
+    FLongPressTimer->stop();   // two fingers: a pinch, not a hold
     if (AState == Qt::GestureStarted)
         FViewport->StartPinch(ADistance);
     else if (AState == Qt::GestureUpdated || AState == Qt::GestureFinished)
@@ -750,6 +791,7 @@ void TMapControl::GestureZoom(Qt::GestureState AState, double ADistance)
 
 void TMapControl::GesturePan(Qt::GestureState AState, const QPointF &ALocation)
 {
+    FLongPressTimer->stop();
     if (AState == Qt::GestureStarted)
         FViewport->StartPan(ALocation);
     else if (AState == Qt::GestureFinished || AState == Qt::GestureCanceled)
@@ -758,15 +800,6 @@ void TMapControl::GesturePan(Qt::GestureState AState, const QPointF &ALocation)
         FViewport->UpdatePan(ALocation);
     if (OnCenterChanged)
         OnCenterChanged(FViewport->Center());
-}
-
-void TMapControl::GestureLongTap(Qt::GestureState AState, const QPointF &ALocation)
-{
-    if (AState != Qt::GestureFinished || PickingArea())
-        return;
-    FLongTapPoint = FViewport->ScreenToGeo(ALocation);
-    if (OnShowContextMenu)
-        OnShowContextMenu(FLongTapPoint);
 }
 
 void TMapControl::GestureDoubleTap(const QPointF &ALocation)

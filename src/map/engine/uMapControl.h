@@ -20,6 +20,7 @@
 #include "uPlacemarks.h"
 #include "uUserObjects.h"
 
+class QTimer;
 class QGestureEvent;
 
 enum TMapInteractionMode { mimPan, mimAddWaypoint, mimMeasure, mimArea };
@@ -120,6 +121,12 @@ public:
     TTileDownloader *Downloader() const { return FDownloader.get(); }
     TTileCacheManager *CacheManager() const { return FCacheManager.get(); }
     TGeoPoint LongTapPoint() const { return FLongTapPoint; }
+    // A press held still for kLongPressMs opens the long-tap menu while it is held: once per
+    // press, from a finger, the mouse or a pen alike. The right button (the mouse's, or the one a
+    // pen held on a Windows tablet turns into) opens it at once; the right click the platform
+    // makes when a pen whose hold already opened the menu is lifted opens nothing more.
+    static constexpr qint64 kLongPressMs = 500;
+    bool LongPressPending() const;
 
     // Picking an area: the next drag over the map draws a rectangle instead of moving the map, and
     // on release ADone gets its corners (north-west, south-east) and the map pans again. A drag
@@ -141,7 +148,6 @@ public:
     // Touch gestures, as delivered by the gesture events (positions in control coordinates).
     void GestureZoom(Qt::GestureState AState, double ADistance);
     void GesturePan(Qt::GestureState AState, const QPointF &ALocation);
-    void GestureLongTap(Qt::GestureState AState, const QPointF &ALocation);
     void GestureDoubleTap(const QPointF &ALocation);
 
     static Qt::GestureType DoubleTapGestureType();
@@ -154,6 +160,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *AEvent) override;
     void mouseReleaseEvent(QMouseEvent *AEvent) override;
     void wheelEvent(QWheelEvent *AEvent) override;
+    void contextMenuEvent(QContextMenuEvent *AEvent) override;
 
 private:
     void CreateComponents(const QString &ACacheDir);
@@ -162,6 +169,7 @@ private:
     void Repaint() { update(); }
     qint64 Now() const;
     void SingleClick(const QPointF &AScreen, const TGeoPoint &AGeo);
+    void LongPress(const QPointF &AScreen);
 
     // Owned parts, freed in reverse order of declaration (user layer first, cache manager last).
     std::unique_ptr<TTileCacheManager> FCacheManager;
@@ -183,6 +191,9 @@ private:
     bool FHasMoved = false;
     bool FMouseFromTouch = false;
     qint64 FMouseDownTime = 0;
+    QTimer *FLongPressTimer = nullptr;
+    bool FLongPressDone = false;       // this press (or the last one) has opened the menu
+    qint64 FLongPressReleasedAt = 0;   // when that press ended
     bool FShowScaleBar = true;
     bool FShowKmGrid = false;
     QRectF FLastMeasureBinRect;

@@ -6,6 +6,10 @@
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -97,7 +101,9 @@ private slots:
     void mouseClickDragAndLongPress();
     void doubleClick_data();
     void doubleClick();
-    void rightButtonDoesNothing();
+    void rightButtonOpensTheMenu();
+    void longPressOpensTheMenuOnce_data();
+    void longPressOpensTheMenuOnce();
     void wheel_data();
     void wheel();
     void zoomAndCentreProperties();
@@ -199,16 +205,110 @@ void TestMapControl::doubleClick()
     }
 }
 
-void TestMapControl::rightButtonDoesNothing()
+// The right button (a mouse's, or a pen's barrel button) opens the menu where it was pressed and
+// neither pans nor taps, even when dragged.
+void TestMapControl::rightButtonOpensTheMenu()
 {
+    // through the window, as the platform delivers it: the press or release of the right button
+    // becomes a context-menu event, whichever the platform's rule
     ControlRig rig;
+    QWindow *window = rig.ctl.windowHandle();
     const TGeoPoint centre = rig.ctl.Center();
-    QTest::mousePress(&rig.ctl, Qt::RightButton, {}, QPoint(100, 100));
-    QTest::mouseMove(&rig.ctl, QPoint(200, 200));
+    const TGeoPoint pressed = rig.ctl.Viewport()->ScreenToGeo(QPointF(100, 100));
+    QTest::mousePress(window, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(window, Qt::RightButton, {}, QPoint(100, 100));
+    QCOMPARE(rig.menus, 1);
+    COMPARE_GEO_NEAR(rig.lastMenu, pressed, 1e-9);
+    rig.clock += 2000;
+    QTest::mousePress(window, Qt::RightButton, {}, QPoint(100, 100));
+    QTest::mouseMove(window, QPoint(200, 200));
     rig.clock += 900;
-    QTest::mouseRelease(&rig.ctl, Qt::RightButton, {}, QPoint(200, 200));
-    QCOMPARE(rig.taps + rig.menus, 0);
+    QTest::mouseRelease(window, Qt::RightButton, {}, QPoint(200, 200));
+    QCOMPARE(rig.menus, 2);
+    QCOMPARE(rig.taps, 0);
     COMPARE_GEO_NEAR(rig.ctl.Center(), centre, 1e-9);
+}
+
+namespace {
+
+// A pen as the platform hands it to a widget that takes no tablet events: mouse events of the
+// stylus device.
+const QPointingDevice *penDevice()
+{
+    static const QPointingDevice pen(QStringLiteral("test pen"), 4711, QInputDevice::DeviceType::Stylus,
+                                     QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 2);
+    return &pen;
+}
+
+void sendPen(QWidget *AWidget, QEvent::Type AType, Qt::MouseButton AButton, QPoint AAt)
+{
+    QMouseEvent e(AType, AAt, AWidget->mapToGlobal(AAt), AButton,
+                  AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(AButton), {}, penDevice());
+    QApplication::sendEvent(AWidget, &e);
+}
+
+} // namespace
+
+void TestMapControl::longPressOpensTheMenuOnce_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("mouse") << "mouse";
+    QTest::newRow("finger") << "finger";
+    QTest::newRow("pen") << "pen";
+    // Windows turns a held pen into a right click when it is lifted
+    QTest::newRow("pen, then the platform's right click") << "pen+right";
+}
+
+// A press held still opens the menu while it is held, exactly once: not again on release, not
+// from the right click a lifted pen makes, and the next tap is an ordinary tap.
+void TestMapControl::longPressOpensTheMenuOnce()
+{
+    QFETCH(QString, input);
+    ControlRig rig;
+    QPointingDevice *touch = QTest::createTouchDevice();
+    const QPoint at(220, 330), rest = at + QPoint(8, 3);
+    const TGeoPoint held = rig.ctl.Viewport()->ScreenToGeo(at);
+    const TGeoPoint centre = rig.ctl.Center();
+    if (input == QLatin1String("mouse"))
+        QTest::mousePress(&rig.ctl, Qt::LeftButton, {}, at);
+    else if (input == QLatin1String("finger"))
+        QTest::touchEvent(&rig.ctl, touch).press(0, at);
+    else
+        sendPen(&rig.ctl, QEvent::MouseButtonPress, Qt::LeftButton, at);
+    QVERIFY(rig.ctl.LongPressPending());
+    QCOMPARE(rig.menus, 0);
+    QTRY_COMPARE(rig.menus, 1);   // while still held
+    COMPARE_GEO_NEAR(rig.lastMenu, held, 1e-9);
+    rig.clock += 900;
+    // the finger resting on the screen moves a little, then lets go
+    if (input == QLatin1String("mouse")) {
+        QTest::mouseMove(&rig.ctl, rest);
+        QTest::mouseRelease(&rig.ctl, Qt::LeftButton, {}, rest);
+    } else if (input == QLatin1String("finger")) {
+        QTest::touchEvent(&rig.ctl, touch).move(0, rest);
+        QTest::touchEvent(&rig.ctl, touch).release(0, rest);
+    } else {
+        sendPen(&rig.ctl, QEvent::MouseMove, Qt::NoButton, rest);
+        sendPen(&rig.ctl, QEvent::MouseButtonRelease, Qt::LeftButton, rest);
+    }
+    if (input == QLatin1String("pen+right")) {
+        rig.clock += 50;
+        sendPen(&rig.ctl, QEvent::MouseButtonPress, Qt::RightButton, rest);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, rest, rig.ctl.mapToGlobal(rest));
+        QApplication::sendEvent(&rig.ctl, &menu);
+        sendPen(&rig.ctl, QEvent::MouseButtonRelease, Qt::RightButton, rest);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(rig.menus, 1);
+    QCOMPARE(rig.taps, 0);
+    QVERIFY(!rig.ctl.LongPressPending());
+    COMPARE_GEO_NEAR(rig.ctl.Center(), centre, 1e-9);   // nothing panned under the menu
+
+    rig.clock += 2000;
+    rig.click(QPoint(100, 120));
+    QCOMPARE(rig.taps, 1);
+    QCOMPARE(rig.menus, 1);
+    QVERIFY(!rig.ctl.LongPressPending());
 }
 
 void TestMapControl::wheel_data()
@@ -285,14 +385,6 @@ void TestMapControl::gestures()
     KV_COMPARE_NEAR(now.x(), 180, 1e-6);
     KV_COMPARE_NEAR(now.y(), 160, 1e-6);
     QVERIFY(!rig.ctl.Viewport()->IsPanning());
-    // long tap: only at its end
-    const TGeoPoint held = rig.ctl.Viewport()->ScreenToGeo(QPointF(300, 400));
-    rig.ctl.GestureLongTap(Qt::GestureStarted, QPointF(300, 400));
-    QCOMPARE(rig.menus, 0);
-    rig.ctl.GestureLongTap(Qt::GestureFinished, QPointF(300, 400));
-    QCOMPARE(rig.menus, 1);
-    COMPARE_GEO_NEAR(rig.lastMenu, held, 1e-9);
-    COMPARE_GEO_NEAR(rig.ctl.LongTapPoint(), held, 1e-9);
     // double tap: zoom in on the tapped point, with a zoom event
     const TGeoPoint tapped = rig.ctl.Viewport()->ScreenToGeo(QPointF(50, 60));
     rig.zoomEvents = 0;

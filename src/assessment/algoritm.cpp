@@ -58,7 +58,9 @@ void Talgoritms::CreateControls()
     lblWarning = new QLabel(QStringLiteral("Внимание: для точных расчётов рекомендуется использовать полные координаты (метры)."), content);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setWordWrap(true);
-    lblWarning->setStyleSheet(QStringLiteral("color: #FF0000; font-size: 13px;"));
+    // red on a pale plate of its own: plain red read under 3:1 on the dark and the blue styles
+    lblWarning->setStyleSheet(QStringLiteral(
+        "color: #C62828; background: #FFF1F0; border-radius: 4px; padding: 2px 4px; font-size: 13px;"));
     col->addWidget(lblWarning);
 
     const QMargins rowMargins(0, 0, 0, 0);
@@ -71,7 +73,8 @@ void Talgoritms::CreateControls()
         label = new QLabel(kNotChosenLabel, box);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setStyleSheet(QStringLiteral("color: #808080; font-size: 12px;"));
+        // the style's own text colour: a fixed grey read poorly on the light and the dark styles
+        label->setStyleSheet(QStringLiteral("font-size: 12px;"));
         v->addWidget(label);
         col->addWidget(box);
         return row;

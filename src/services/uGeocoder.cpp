@@ -78,8 +78,11 @@ HttpResponse Fetch(TGeocoder::TShared &S, const QString &AURL)
     http.setTimeouts({timeout, timeout});
     http.setCancelFlag(&S.Cancelled);
     HttpResponse r = http.get(QUrl(AURL));
-    if (!r.answered())
-        throw EGeocoderError(r.error);
+    if (!r.answered()) {
+        if (S.Cancelled)
+            throw EGeocoderError(QStringLiteral("Запрос отменён"));
+        throw EGeocoderUnreachable(r.error);
+    }
     return r;
 }
 

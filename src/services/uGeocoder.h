@@ -25,6 +25,13 @@ public:
     using EAppError::EAppError;
 };
 
+// No answer at all (no connection, a time-out): the service could not be reached.
+class EGeocoderUnreachable : public EGeocoderError
+{
+public:
+    using EGeocoderError::EGeocoderError;
+};
+
 enum TPlaceKind {
     pkCity,
     pkTown,

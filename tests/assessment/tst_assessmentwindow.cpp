@@ -763,13 +763,18 @@ private slots:
         }
         for (QLabel *l : {w.lblWarning, w.lblKNPSelected, w.lblOPSelected}) {
             QVERIFY2(QFontInfo(l->font()).pixelSize() >= TouchScroll::kMinTextPx, qPrintable(l->text()));
-            const QImage img = l->grab().toImage();
+            // drawn over what lies behind it (a grab of the label alone puts black behind its text)
+            const QImage img = l->parentWidget()->grab(l->geometry()).toImage();
             const QColor back = TestSupport::dominantColour(img);
             double best = 1;
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
                     best = std::max(best, TestSupport::contrastRatio(img.pixelColor(x, y), back));
-            QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("%1 on %2: %3").arg(l->text(), back.name()).arg(best)));
+            // what is chosen (nothing, here for the OP) is read at a glance: ordinary text contrast
+            const double wanted = l == w.lblOPSelected ? 4.5 : 3.0;
+            if (l == w.lblOPSelected)
+                QCOMPARE(l->text(), QStringLiteral("Не выбрано"));
+            QVERIFY2(best >= wanted, qPrintable(QStringLiteral("%1 on %2: %3").arg(l->text(), back.name()).arg(best)));
         }
         if (style != 0 || width != 360)
             return;

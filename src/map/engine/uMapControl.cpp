@@ -1,4 +1,5 @@
 #include "uMapControl.h"
+#include "MapDraw.h"
 
 #include "AtomicFile.h"
 #include "Dialogs.h"
@@ -229,22 +230,14 @@ void TOverlayRenderer::RenderWaypoints(QPainter &ACanvas, const TMapViewport &AV
         ACanvas.drawEllipse(QPointF(x, y), r, r);
         const QString name = wp->Name();
         if (!name.isEmpty()) {
-            QFont f = ACanvas.font();
-            f.setPixelSize(9);
-            f.setBold(true);
-            ACanvas.setFont(f);
+            MapDraw::SetFontSize(ACanvas, TouchScroll::kMinTextPx, true);
             ACanvas.setPen(Qt::white);
-            ACanvas.drawText(QRectF(x - r, y - r, 2 * r, 2 * r), Qt::AlignCenter, name.left(1).toUpper());
+            ACanvas.drawText(QRectF(x - r, y - r, 2 * r, 2 * r), Qt::AlignCenter | Qt::TextDontClip,
+                             name.left(1).toUpper());
             if (AViewport.Zoom() >= 13) {
-                const QRectF label(QPointF(x - 50, y + 12), QPointF(x + 50, y + 26));
-                ACanvas.setOpacity(0.7);
-                ACanvas.fillRect(label.adjusted(-1, -1, 1, 1), Qt::white);
-                ACanvas.setOpacity(1.0);
-                f.setBold(false);
-                f.setPixelSize(10);
-                ACanvas.setFont(f);
-                ACanvas.setPen(Qt::black);
-                ACanvas.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
+                MapDraw::SetFontSize(ACanvas, 12);
+                MapDraw::HaloText(ACanvas, QRectF(QPointF(x - 60, y + 12), QPointF(x + 60, y + 30)),
+                                  Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
             }
         }
     }

@@ -1,4 +1,6 @@
 #include "uMapViewport.h"
+#include "MapDraw.h"
+#include <QFontMetricsF>
 
 #include "MapErrors.h"
 #include "Numbers.h"
@@ -402,32 +404,27 @@ void TMapViewport::RenderScaleBar(QPainter &ACanvas)
     ACanvas.setPen(QPen(Qt::black, 1.5));
     ACanvas.setBrush(Qt::NoBrush);
     ACanvas.drawRect(barRect);
-    QFont font = ACanvas.font();
-    font.setPixelSize(10);
-    ACanvas.setFont(font);
-    ACanvas.setPen(Qt::black);
-    ACanvas.drawText(QRectF(QPointF(40, y0 + 8), QPointF(80 + bar, y0 + 24)),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ScaleBarText(len));
+    MapDraw::SetFontSize(ACanvas, 12, true);
+    MapDraw::HaloText(ACanvas, QRectF(QPointF(40, y0 + 8), QPointF(100 + bar, y0 + 26)),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ScaleBarText(len));
     ACanvas.restore();
 }
 
 void TMapViewport::RenderAttribution(QPainter &ACanvas)
 {
-    if (FSource.Attribution.isEmpty())
+    const QString text = MapDraw::AttributionText(FSource.Attribution);
+    if (text.isEmpty())
         return;
-    const QString text = QStringLiteral("© ") + FSource.Attribution;
-    const double W = FState.ScreenSize.width(), H = FState.ScreenSize.height();
-    const double w = std::min(300.0, W - 8);
-    const QRectF box(QPointF(W - w - 4, H - 18), QPointF(W - 4, H - 2));
     ACanvas.save();
-    ACanvas.setOpacity(0.8);
-    ACanvas.fillRect(box, QColor(0xFF, 0xFF, 0xFF, 0xCC));
-    ACanvas.setOpacity(1.0);
-    QFont font = ACanvas.font();
-    font.setPixelSize(9);
-    ACanvas.setFont(font);
-    ACanvas.setPen(QColor(0x69, 0x69, 0x69));
-    ACanvas.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    MapDraw::SetFontSize(ACanvas, TouchScroll::kMinTextPx);
+    const QFontMetricsF fm(ACanvas.font());
+    const double W = FState.ScreenSize.width(), H = FState.ScreenSize.height();
+    const double w = std::min(fm.horizontalAdvance(text) + 8, W - 8), h = fm.height() + 2;
+    const QRectF box(QPointF(W - w - 4, H - h - 2), QPointF(W - 4, H - 2));
+    ACanvas.fillRect(box, QColor(0xFF, 0xFF, 0xFF, 0xB0));
+    // a text longer than the view is cut at its end, the copyright sign stays in view
+    MapDraw::HaloText(ACanvas, box.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                      fm.elidedText(text, Qt::ElideRight, box.width() - 8), QColor(0x20, 0x20, 0x20));
     ACanvas.restore();
 }
 

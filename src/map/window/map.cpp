@@ -395,6 +395,12 @@ void Tmaps::LayoutButtons()
             FMapControl->KmGrid()->SetLabelKeepOut(keepOut);
         }
     }
+    if (FBusySign && FBusySign->isVisible()) {
+        const int top = FStatusBar ? FStatusBar->geometry().bottom() + 8 : 8;
+        const int bw = std::min(w - 16, FBusySign->sizeHint().width() + 16);
+        FBusySign->setGeometry((w - bw) / 2, top, bw, std::max(TouchScroll::kMinTargetPx, FBusySign->sizeHint().height()));
+        FBusySign->raise();
+    }
     if (FCrosshairCircle) {
         FCrosshairCircle->move((w - 12) / 2, (h - 12) / 2);
         FCrosshairCircle->raise();
@@ -588,25 +594,51 @@ void Tmaps::ShowLocationInfo(const TGeoPoint &APoint)
     const std::shared_ptr<TMapBackground> background = FBackground;
     const TPostTarget results = *FResults;
     Tmaps *window = this;   // reached only through results, which drops the call once it is gone
+    ++FLocationInfoPending;
+    ShowBusySign();
     QThreadPool::globalInstance()->start([background, results, APoint, window] {
-        if (background->Closing)
-            return;
         QString text;
-        try {
-            text = LocationInfoText(background->LocationInfo->GetInfo(APoint));
-        } catch (const std::exception &) {
-            return;   // a failed lookup ends the request without a message
+        bool unreachable = false;
+        if (!background->Closing) {
+            try {
+                text = LocationInfoText(background->LocationInfo->GetInfo(APoint));
+            } catch (const EGeocoderUnreachable &) {
+                unreachable = true;
+            } catch (const std::exception &) {
+                // the service answered without a place (the open sea): nothing to show
+            }
         }
         if (!background->Closing)
-            postTo(results, [window, text] { window->LocationInfoArrived(text); });
+            postTo(results, [window, text, unreachable] { window->LocationInfoArrived(text, unreachable); });
     });
 }
 
-void Tmaps::LocationInfoArrived(const QString &AText)
+void Tmaps::ShowBusySign()
+{
+    if (!FBusySign) {
+        FBusySign = new QLabel(this);
+        FBusySign->setObjectName(QStringLiteral("FBusySign"));
+        FBusySign->setAlignment(Qt::AlignCenter);
+        FBusySign->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FBusySign->setStyleSheet(QStringLiteral(
+            "QLabel { color: #ffffff; background: rgba(0, 0, 0, 200); border-radius: 8px; font-size: 15px; padding: 6px; }"));
+        FBusySign->setText(QStringLiteral("⏳ Запрос сведений о местности…"));
+    }
+    FBusySign->setVisible(FLocationInfoPending > 0);
+    LayoutButtons();
+}
+
+void Tmaps::LocationInfoArrived(const QString &AText, bool AUnreachable)
 {
     if (FFormClosing)
         return;
-    Dialogs::message(this, AText);
+    FLocationInfoPending = std::max(0, FLocationInfoPending - 1);
+    ShowBusySign();
+    if (AUnreachable)
+        Dialogs::error(this, QStringLiteral("Нет связи с сервисом. Сведения о местности не получены: проверьте "
+                                            "подключение к сети."));
+    else if (!AText.isEmpty())
+        Dialogs::message(this, AText);
 }
 
 void Tmaps::ElevationArrived(const TGeoPoint &APoint, double AElevation)

@@ -145,6 +145,8 @@ public:
     QToolButton *FBtnKmGrid = nullptr;
     QWidget *FStatusBar = nullptr;
     QLabel *FLblCoord = nullptr;
+    QLabel *FBusySign = nullptr;       // "⏳ …" while location information is on its way
+    int FLocationInfoPending = 0;
     // Over the map while the user draws the area of a download: what to do, and "Отмена".
     QWidget *FAreaPickBar = nullptr;
     QPushButton *FBtnAreaPickCancel = nullptr;
@@ -192,7 +194,10 @@ private:
     void ImportAutosave();
     void UpdateElevation();
     void ElevationArrived(const TGeoPoint &APoint, double AElevation);
-    void LocationInfoArrived(const QString &AText);
+    // The description, or empty when there is none to show; AUnreachable: the service gave no
+    // answer at all.
+    void LocationInfoArrived(const QString &AText, bool AUnreachable);
+    void ShowBusySign();
     void TrackDialog(QWidget *ADialog);
     qint64 Now() const;
     // A change of the points database: the overlay is drawn again once the change is over (a

@@ -2,13 +2,16 @@
 #include "MapTestTiles.h"
 #include "uMapControl.h"
 #include "Dialogs.h"
+#include "MapDraw.h"
 #include "MapErrors.h"
+#include "uUserObjects.h"
 #include "ServiceUrls.h"
 #include "TestHttpServer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +105,9 @@ private slots:
     void doubleClick_data();
     void doubleClick();
     void rightButtonOpensTheMenu();
+    void attributionWrittenOnce_data();
+    void attributionWrittenOnce();
+    void mapTextNeverUnder11Px();
     void longPressOpensTheMenuOnce_data();
     void longPressOpensTheMenuOnce();
     void wheel_data();
@@ -227,6 +233,120 @@ void TestMapControl::rightButtonOpensTheMenu()
     QCOMPARE(rig.menus, 2);
     QCOMPARE(rig.taps, 0);
     COMPARE_GEO_NEAR(rig.ctl.Center(), centre, 1e-9);
+}
+
+void TestMapControl::attributionWrittenOnce_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("(c)") << "(c) OpenStreetMap contributors" << "© OpenStreetMap contributors";
+    QTest::newRow("(C)") << "(C) Esri" << "© Esri";
+    QTest::newRow("©") << "© OpenTopoMap" << "© OpenTopoMap";
+    QTest::newRow("none") << "MBTiles: район" << "© MBTiles: район";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("sign only") << " (c) " << "";
+}
+
+void TestMapControl::attributionWrittenOnce()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, shown);
+    QCOMPARE(MapDraw::AttributionText(source), shown);
+}
+
+namespace {
+
+// A paint device that draws nothing and keeps every text handed to it with its pixel size.
+class TTextSpy : public QPaintDevice
+{
+public:
+    struct Text {
+        QString Value;
+        int Px;
+    };
+    QList<Text> Texts;
+
+    QPaintEngine *paintEngine() const override { return &FEngine; }
+
+protected:
+    int metric(PaintDeviceMetric AMetric) const override
+    {
+        switch (AMetric) {
+        case PdmWidth: return 410;
+        case PdmHeight: return 650;
+        case PdmWidthMM: return 108;
+        case PdmHeightMM: return 172;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class TEngine : public QPaintEngine
+    {
+    public:
+        explicit TEngine(TTextSpy *ASpy) : QPaintEngine(QPaintEngine::AllFeatures), FSpy(ASpy) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &AItem) override
+        {
+            FSpy->Texts.append({AItem.text(), AItem.font().pixelSize()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TTextSpy *FSpy;
+    };
+    mutable TEngine FEngine{this};
+};
+
+} // namespace
+
+// Every text the map draws over the tiles (scale, attribution, waypoint initial and label, object
+// labels, measure labels) is at least 11 px, and the attribution carries one copyright sign.
+void TestMapControl::mapTextNeverUnder11Px()
+{
+    ControlRig rig;
+    rig.ctl.SetMapSource(MapSourceTable().value(mstOSMStandard));
+    rig.ctl.SetInteractionMode(mimAddWaypoint);
+    const QPoint at(205, 325);
+    rig.click(at);
+    rig.ctl.FlyTo(rig.ctl.Viewport()->ScreenToGeo(at), 14);
+    auto point = std::make_unique<TUserPoint>();
+    point->SetPoint(rig.ctl.Viewport()->ScreenToGeo(QPointF(100, 200)));
+    point->SetName(QStringLiteral("КНП-1"));
+    point->SetVisible(true);
+    rig.ctl.UserLayer()->Add(std::move(point));
+    rig.ctl.SetInteractionMode(mimMeasure);
+    rig.clock += 1000;
+    rig.click(QPoint(60, 500));
+    rig.clock += 1000;
+    rig.click(QPoint(300, 560));
+
+    TTextSpy spy;
+    rig.ctl.render(&spy);
+    QStringList drawn;
+    for (const TTextSpy::Text &t : spy.Texts) {
+        drawn << t.Value;
+        QVERIFY2(t.Px >= 11, qPrintable(QStringLiteral("«%1» at %2 px").arg(t.Value).arg(t.Px)));
+    }
+    const auto count = [&](const QString &AText) {
+        return std::count_if(drawn.cbegin(), drawn.cend(), [&](const QString &d) { return d.contains(AText); });
+    };
+    QVERIFY2(count(QStringLiteral("WP-1")) >= 1, qPrintable(drawn.join(u'|')));
+    QVERIFY2(count(QStringLiteral("КНП-1")) >= 1, qPrintable(drawn.join(u'|')));
+    QVERIFY2(count(QStringLiteral(" м")) + count(QStringLiteral(" км")) >= 2, qPrintable(drawn.join(u'|')));
+    QVERIFY2(count(QStringLiteral("© OpenStreetMap contributors")) >= 1, qPrintable(drawn.join(u'|')));
+    QCOMPARE(count(QStringLiteral("(c)")), 0);
+    QCOMPARE(count(QStringLiteral("© ©")), 0);
 }
 
 namespace {
@@ -635,13 +755,13 @@ void TestMapControl::waypointModeAndOverlay()
     QCOMPARE(rig.taps, 0);
     // the marker is drawn in the waypoint's colour; its label only from zoom 13
     rig.ctl.FlyTo(geo, 12);
-    const QPoint labelPoint(205 + 30, 325 + 19);
+    const QRect labelBox(205 - 60, 325 + 12, 120, 18);
     QImage shot = rig.ctl.grab().toImage();
     QCOMPARE(shot.pixelColor(205 - 7, 325), QColor::fromRgba(added.first()->Color()));
-    const QColor noLabel = shot.pixelColor(labelPoint);
+    const QImage noLabel = shot.copy(labelBox);
     rig.ctl.SetZoom(13);
     shot = rig.ctl.grab().toImage();
-    QVERIFY(shot.pixelColor(labelPoint) != noLabel);
+    QVERIFY(shot.copy(labelBox) != noLabel);
     // removing it clears the map again
     rig.ctl.RemoveWaypoint(added.first());
     QCOMPARE(rig.ctl.WaypointMgr()->Waypoints().size(), 0);

@@ -1394,8 +1394,29 @@ private slots:
         rig.map->ContextMenu()->ItemClick(cmLocationInfo);
         QTRY_VERIFY(services.http.requestCount() > 0);
         QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!rig.map->FBusySign->isVisible());
         QVERIFY(script.shown.isEmpty());
+    }
+
+    // Without a network: a busy sign while the request runs, then a message that says so.
+    void locationInformationOffline()
+    {
+        ServiceUrls::setBase(ServiceUrls::Nominatim, QStringLiteral("http://127.0.0.1:%1").arg(TestHttpServer::closedPort()));
+        Dialogs::DialogScript script;
+        MapRig rig;
+        rig.map->resize(360, 640);
+        rig.map->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.map.get()));
+        rig.map->MapShowContextMenu({55.7539, 37.6208});
+        rig.map->ContextMenu()->ItemClick(cmLocationInfo);
+        QVERIFY(rig.map->FBusySign && rig.map->FBusySign->isVisible());
+        const QRect sign = rig.map->FBusySign->geometry();
+        QVERIFY(rig.map->rect().contains(sign));
+        QVERIFY(sign.top() >= rig.map->FStatusBar->geometry().bottom());
+        QTRY_COMPARE_WITH_TIMEOUT(script.shown.size(), 1, 15000);
+        QCOMPARE(script.shown.first().kind, QStringLiteral("error"));
+        QVERIFY2(script.lastText().startsWith(QStringLiteral("Нет связи с сервисом.")), qPrintable(script.lastText()));
+        QVERIFY(!rig.map->FBusySign->isVisible());
     }
 
     // "🌞 Положение светил" opens the astronomy window for the tapped point; it goes with the map.

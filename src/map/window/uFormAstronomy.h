@@ -44,6 +44,9 @@ public:
     QLabel *FLblMoonIllum = nullptr;
     QDateEdit *FDateEdit = nullptr;
     QTimeEdit *FTimeEdit = nullptr;
+    // beside the time: −1 hour, −10 minutes | +10 minutes, +1 hour
+    QList<QPushButton *> FBtnTimeBack;
+    QList<QPushButton *> FBtnTimeOn;
     QPushButton *FBtnUpdate = nullptr;
     QPushButton *FBtnClose = nullptr;
 
@@ -56,6 +59,8 @@ protected:
 private:
     void ApplyData(int AGeneration, const TSunPosition &ASun, const TMoonPosition &AMoon, const QString &AError);
     void FBtnUpdateClick();
+    // Moves the chosen moment by ASeconds (the date too, past midnight).
+    void StepTime(int ASeconds);
     void ApplyMutedColours();
 
     TPostTarget FTarget;

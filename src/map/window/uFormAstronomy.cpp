@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -103,24 +104,25 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     auto *timeRow = new QHBoxLayout;
     timeRow->setSpacing(4);
     auto stepButton = [&](const QString &AName, const QString &ACaption, int ASeconds) {
-        auto *b = new QPushButton(ACaption, content);
+        // a tool button: as wide as its caption (a push button would claim 80 px in most styles)
+        auto *b = new QToolButton(content);
+        b->setText(ACaption);
         b->setObjectName(AName);
         b->setFont(PixelFont(b->font(), kLabelFontPx, true));
         b->setMinimumSize(kEditHeight, kEditHeight);
         b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-        b->setAutoDefault(false);
         b->setAutoRepeat(true);   // held down, it keeps stepping
-        connect(b, &QPushButton::clicked, this, [this, ASeconds] { StepTime(ASeconds); });
+        connect(b, &QToolButton::clicked, this, [this, ASeconds] { StepTime(ASeconds); });
         return b;
     };
     FBtnTimeBack = {stepButton(QStringLiteral("FBtnHourBack"), QStringLiteral("−1 ч"), -3600),
                     stepButton(QStringLiteral("FBtnMinutesBack"), QStringLiteral("−10"), -600)};
     FBtnTimeOn = {stepButton(QStringLiteral("FBtnMinutesOn"), QStringLiteral("+10"), 600),
                   stepButton(QStringLiteral("FBtnHourOn"), QStringLiteral("+1 ч"), 3600)};
-    for (QPushButton *b : FBtnTimeBack)
+    for (QToolButton *b : FBtnTimeBack)
         timeRow->addWidget(b);
     timeRow->addWidget(FTimeEdit, 1);
-    for (QPushButton *b : FBtnTimeOn)
+    for (QToolButton *b : FBtnTimeOn)
         timeRow->addWidget(b);
     for (QWidget *e : {static_cast<QWidget *>(FDateEdit), static_cast<QWidget *>(FTimeEdit)}) {
         e->setFont(PixelFont(e->font(), kEditFontPx));

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTimeEdit;
+class QToolButton;
 
 class TFormAstronomy : public QDialog
 {
@@ -45,8 +46,8 @@ public:
     QDateEdit *FDateEdit = nullptr;
     QTimeEdit *FTimeEdit = nullptr;
     // beside the time: −1 hour, −10 minutes | +10 minutes, +1 hour
-    QList<QPushButton *> FBtnTimeBack;
-    QList<QPushButton *> FBtnTimeOn;
+    QList<QToolButton *> FBtnTimeBack;
+    QList<QToolButton *> FBtnTimeOn;
     QPushButton *FBtnUpdate = nullptr;
     QPushButton *FBtnClose = nullptr;
 

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QUrlQuery>
 
 using namespace Astronomy;
@@ -188,7 +189,7 @@ private slots:
         QWidget *content = f.FScrollBox->widget();
         QVERIFY2(content->width() <= f.FScrollBox->viewport()->width(), qPrintable(QString::number(content->width())));
         QList<QWidget *> targets{f.FBtnUpdate, f.FBtnClose, f.FDateEdit, f.FTimeEdit};
-        for (QPushButton *b : f.FBtnTimeBack + f.FBtnTimeOn)
+        for (QToolButton *b : f.FBtnTimeBack + f.FBtnTimeOn)
             targets << b;
         for (QWidget *w : targets) {
             QVERIFY(w->height() >= 44);
@@ -223,14 +224,16 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         QCOMPARE(f.FTimeEdit->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        if (const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !dir.isEmpty())
+            f.grab().save(dir + QStringLiteral("/astronomy_360.png"));
         QCOMPARE(f.FBtnTimeBack.size(), 2);
         QCOMPARE(f.FBtnTimeOn.size(), 2);
         const int row = f.FTimeEdit->geometry().center().y();
-        for (QPushButton *b : f.FBtnTimeBack) {
+        for (QToolButton *b : f.FBtnTimeBack) {
             QVERIFY(b->geometry().right() < f.FTimeEdit->geometry().left());
             QVERIFY(b->geometry().contains(b->geometry().center().x(), row));
         }
-        for (QPushButton *b : f.FBtnTimeOn) {
+        for (QToolButton *b : f.FBtnTimeOn) {
             QVERIFY(b->geometry().left() > f.FTimeEdit->geometry().right());
             QVERIFY(b->geometry().contains(b->geometry().center().x(), row));
         }

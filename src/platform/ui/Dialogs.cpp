@@ -93,7 +93,7 @@ void centreOverOwner(QWidget *dialog)
         dialog->move(owner->geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
 }
 
-// A push button a finger can hit, its caption no smaller than the dialogs' text.
+// A dialog button a finger can hit.
 void touchButton(QAbstractButton *b)
 {
     b->setMinimumHeight(TouchScroll::kMinTargetPx);
@@ -279,15 +279,12 @@ public:
         setWindowTitle(caption);
         setSizeGripEnabled(false);
         setFont(TouchScroll::PixelFont(font(), kTextPx));
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 12);
-        outer->setSpacing(10);
-        FBox = TouchScroll::ScrollBox(this);
-        outer->addWidget(FBox, 1);
-        FContent = new QWidget;
-        auto *column = new QVBoxLayout(FContent);
-        column->setContentsMargins(12, 12, 12, 4);
-        column->setSpacing(8);
+        const TouchScroll::TScrollForm form = TouchScroll::ScrollColumn(this, 12, 8);
+        form.Outer->setContentsMargins(0, 0, 0, 12);
+        form.Outer->setSpacing(10);
+        FBox = form.Box;
+        FContent = form.Content;
+        QVBoxLayout *column = form.Column;
         auto *label = new QLabel(prompt, FContent);
         label->setObjectName(QStringLiteral("prompt"));
         label->setWordWrap(true);
@@ -297,11 +294,9 @@ public:
         FField->setObjectName(QStringLiteral("value"));
         FField->setFont(TouchScroll::PixelFont(FField->font(), TouchScroll::kFieldFontPx));
         FField->setFixedHeight(TouchScroll::kFieldHeightPx);
-        FField->setClearButtonEnabled(false);
         if (kind == InputKind::Number)
             FField->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhNoPredictiveText);
         column->addWidget(FField);
-        FBox->setWidget(FContent);
         auto *buttons = new QDialogButtonBox(this);
         buttons->setCenterButtons(true);
         QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -309,7 +304,7 @@ public:
         for (QPushButton *b : {ok, cancel})
             touchButton(b);
         ok->setDefault(true);
-        outer->addWidget(buttons);
+        form.Outer->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         connect(FField, &QLineEdit::returnPressed, this, &QDialog::accept);

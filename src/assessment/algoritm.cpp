@@ -303,7 +303,8 @@ void Talgoritms::CheckAndFixZoneConsistency(TPointType kind, const TIDList &ids)
     if (!Dialogs::confirm(this, QStringLiteral("Точки находятся в разных зонах (например, %1). Привести их к одной зоне?").arg(first)))
         return;
     QString answer = QString::number(first);
-    if (!Dialogs::inputQuery(this, QStringLiteral("Выбор зоны"), QStringLiteral("Введите номер зоны (1-60):"), answer))
+    if (!Dialogs::inputQuery(this, QStringLiteral("Выбор зоны"), QStringLiteral("Введите номер зоны (1-60):"), answer,
+                             Dialogs::InputKind::Number))
         return;
     bool ok = false;
     int zone = answer.trimmed().toInt(&ok);
@@ -355,13 +356,13 @@ void Talgoritms::AddNewPoint(TPointType kind, const QString &defaultName)
     if (name.isEmpty())
         name = QStringLiteral("Новая точка");
     QString x = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("X (м):"), x))
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("X (м):"), x, Dialogs::InputKind::Number))
         return;
     QString y = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Y (м):"), y))
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Y (м):"), y, Dialogs::InputKind::Number))
         return;
     QString h = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Высота (м):"), h))
+    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Высота (м):"), h, Dialogs::InputKind::Number))
         return;
     TPointRecord p;
     p.PointType = kind;
@@ -499,7 +500,7 @@ void Talgoritms::SaveTableClick()
     if (format == Dialogs::Answer::Cancel)
         return;
     const bool text = format == Dialogs::Answer::Yes;
-    QString path = Dialogs::saveFile(this, QStringLiteral("Сохранить таблицу"), QString(),
+    QString path = Dialogs::saveFile(this, QStringLiteral("Сохранить таблицу"), QStringLiteral("table"),
                                      text ? QStringLiteral("Текстовые файлы (*.txt)") : QStringLiteral("Документ Word (*.doc)"));
     if (path.isEmpty())
         return;

@@ -1,7 +1,6 @@
 #include "seting.h"
 #include "seting_tabs.h"
 #include "AppError.h"
-#include "AppPaths.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
 #include "Numbers.h"
@@ -251,10 +250,10 @@ void Tsettings::btnShowOnMapClick()
 
 void Tsettings::btnExportClick()
 {
-    const QString proposed = AppPaths::documentsFile(
-        QStringLiteral("Kelvora_Backup_%1.json").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
-    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт всех данных"), proposed,
-                                     QStringLiteral("JSON files (*.json)"));
+    const QString proposed =
+        QStringLiteral("Kelvora_Backup_%1.json").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт всех данных"), QStringLiteral("backup"),
+                                     QStringLiteral("JSON files (*.json)"), proposed);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -273,7 +272,7 @@ void Tsettings::btnExportClick()
 
 void Tsettings::btnImportClick()
 {
-    const QString file = Dialogs::openFile(this, QStringLiteral("Импорт всех данных"), AppPaths::documentsDir(),
+    const QString file = Dialogs::openFile(this, QStringLiteral("Импорт всех данных"), QStringLiteral("backup"),
                                            QStringLiteral("JSON files (*.json)"));
     if (file.isEmpty())
         return;

@@ -51,7 +51,10 @@ void Tsettings::OpenLink(const QUrl &AUrl)
 
 void Tsettings::btnSupportClick()
 {
-    OpenLink(QUrl(SupportMailLink(), QUrl::StrictMode));
+    // without a mail program the link itself is of no use to anyone: the address is, to copy
+    if (!OpenUrl || !OpenUrl(QUrl(SupportMailLink(), QUrl::StrictMode)))
+        Dialogs::message(this, QStringLiteral("Не удалось открыть почтовую программу. Напишите в поддержку по адресу:\r\n")
+                                   + AppInfo::SupportMail());
 }
 
 void Tsettings::btnTelegramClick()

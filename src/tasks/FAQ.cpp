@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kBodyPx = 14;          // text of the answers and of the list
 constexpr int kMinTextPx = TouchScroll::kMinTextPx;
-constexpr int kMinItemHeight = 44;   // list entries large enough for a finger
+constexpr int kMinItemHeight = TouchScroll::kMinTargetPx;   // list entries large enough for a finger
 constexpr int kLongTapMs = 600;
 constexpr int kTapSlop = 10;         // pointer travel (px) that turns a press into a pan
 
@@ -250,9 +250,9 @@ void Tfaqs::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int w = width(), h = height();
     lblInfo1->setGeometry(0, 0, w, h);
-    // design: list at (24, 48), text area at (24, 96) 369 × 521 in a 410 × 650 window
+    // design: list at (24, 48) a fingertip high, text area at (24, 96) 369 × 521 in a 410 × 650 window
     const int innerW = std::max(120, w - 41);
-    cbb1->setGeometry(24, 48, innerW, 36);
+    cbb1->setGeometry(24, 48, innerW, TouchScroll::kMinTargetPx);
     mmo1->setGeometry(24, 96, innerW, std::max(100, h - 129));
     FitWideLines();
 }

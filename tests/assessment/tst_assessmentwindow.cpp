@@ -241,6 +241,7 @@ private slots:
         QCOMPARE(script.texts(QStringLiteral("confirm")),
                  QStringList{QStringLiteral("Точки находятся в разных зонах (например, 4). Привести их к одной зоне?")});
         QCOMPARE(script.texts(QStringLiteral("input")), QStringList{QStringLiteral("Введите номер зоны (1-60):")});
+        QCOMPARE(script.shown.at(1).input, Dialogs::InputKind::Number);   // the keyboard offers digits
         QCOMPARE(PM().GetAllPoints().size(), 3 + copies);
         QCOMPARE(w.FSelectedKNPIDs, (TIDList{west, east}));   // the copies are not selected
         if (refused) {
@@ -308,6 +309,12 @@ private slots:
         Talgoritms w;
         w.btnKNPAdd->click();
         QCOMPARE(script.texts(QStringLiteral("input")).first(), QStringLiteral("Название:"));
+        // the name is text, the coordinates and the height are asked as numbers
+        QList<Dialogs::InputKind> asked;
+        for (const Dialogs::DialogScript::Shown &shown : script.shown)
+            asked << shown.input;
+        const QList<Dialogs::InputKind> numbers(3, Dialogs::InputKind::Number);
+        QCOMPARE(asked, (QList<Dialogs::InputKind>{Dialogs::InputKind::Text} + numbers).first(asked.size()));
         QCOMPARE(PM().GetAllPoints().size(), added ? 1 : 0);
         if (!added)
             return;

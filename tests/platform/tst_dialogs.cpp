@@ -1,10 +1,15 @@
 // The dialog facade: a script answers in tests, real Qt dialogs otherwise.
+#include "AppPaths.h"
 #include "Dialogs.h"
 #include "QtRussian.h"
 #include "TestSupport.h"
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QInputDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -310,27 +315,201 @@ private slots:
         QCOMPARE(int(got), answer);
     }
 
-    void realInputQuery()
+    // The input box over a narrow window: a tall field with the start text selected, buttons a
+    // finger can hit, the prompt wrapped inside the window (a long one scrolls when swiped), a
+    // digits keyboard for numbers that still takes the blanks and dashes people type; Enter
+    // answers, "Отмена" keeps the old value.
+    void inputBoxOverANarrowWindow_data()
     {
-        QString start;
+        QTest::addColumn<QSize>("owner");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("cancel");
+        const QString longPrompt = QStringLiteral("Введите название нового алгоритма действий, которое будет видно в списке "
+                                                  "алгоритмов на вкладке настроек. ").repeated(12);
+        QTest::newRow("name, 360") << QSize(360, 640) << false << "Название:" << "Огневая позиция 2" << false;
+        QTest::newRow("grouped number, 360") << QSize(360, 640) << true << "X (м):" << "6 000 000,5" << false;
+        QTest::newRow("dashed number, 410") << QSize(410, 650) << true << "Высота (м):" << "15-00" << false;
+        QTest::newRow("long prompt, 360") << QSize(360, 640) << false << longPrompt << "Алгоритм 1" << false;
+        QTest::newRow("cancelled, 360") << QSize(360, 640) << true << "Y (м):" << "4 312 345" << true;
+    }
+    void inputBoxOverANarrowWindow()
+    {
+        QFETCH(QSize, owner);
+        QFETCH(bool, number);
+        QFETCH(QString, prompt);
+        QFETCH(QString, typed);
+        QFETCH(bool, cancel);
+        QWidget window;
+        window.resize(owner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool checked = false;
+        QString selected;
         onModal([&](QWidget *w) {
-            auto *dlg = qobject_cast<QInputDialog *>(w);
+            auto done = qScopeGuard([&] {
+                if (!checked)
+                    w->close();
+            });
+            QTRY_VERIFY(w->isVisible());
+            QVERIFY2(w->width() <= window.width() && w->height() <= window.height(),
+                     qPrintable(QStringLiteral("%1 × %2").arg(w->width()).arg(w->height())));
+            auto *field = w->findChild<QLineEdit *>(QStringLiteral("value"));
+            QVERIFY(field);
+            QVERIFY(field->height() >= 44);
+            QVERIFY(QFontInfo(field->font()).pixelSize() >= 11);
+            QVERIFY(field->hasFocus());
+            selected = field->selectedText();
+            QCOMPARE(bool(field->inputMethodHints() & Qt::ImhFormattedNumbersOnly), number);
+            auto *label = w->findChild<QLabel *>(QStringLiteral("prompt"));
+            QVERIFY(label && label->wordWrap());
+            QCOMPARE(label->text(), prompt);
+            QVERIFY(QFontInfo(label->font()).pixelSize() >= 11);
+            QVERIFY(label->width() <= w->width());
+            QStringList captions;
+            for (QPushButton *b : w->findChildren<QPushButton *>()) {
+                captions << b->text();
+                QVERIFY2(b->height() >= 44, qPrintable(b->text()));
+                QVERIFY(QFontInfo(b->font()).pixelSize() >= 11);
+                QVERIFY(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())));
+            }
+            QCOMPARE(captions, (QStringList{"OK", "Отмена"}));
+            auto *box = w->findChild<QScrollArea *>();
+            QVERIFY(box);
+            if (box->verticalScrollBar()->maximum() > 0) {   // a long prompt: a swipe brings the field up
+                const QPoint from(box->viewport()->width() / 2, box->viewport()->height() - 10);
+                TestSupport::swipe(box->viewport(), from, from - QPoint(0, 200));
+                QTRY_VERIFY(box->verticalScrollBar()->value() > 0);
+            } else {
+                QVERIFY(w->height() < window.height() / 2);   // a short question takes a small box
+            }
+            for (const QChar c : typed)   // typed key by key: the first replaces the selected start text
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QCOMPARE(field->text(), typed);
+            checked = true;
+            if (cancel)
+                buttonWithText(w, QStringLiteral("Отмена"))->click();
+            else
+                QTest::keyClick(field, Qt::Key_Return);
+        });
+        QString value = number ? QStringLiteral("0") : QStringLiteral("ОП");
+        const QString start = value;
+        const bool answered = Dialogs::inputQuery(&window, QStringLiteral("Новая точка"), prompt, value,
+                                                  number ? Dialogs::InputKind::Number : Dialogs::InputKind::Text);
+        QVERIFY(checked);
+        QCOMPARE(selected, start);
+        QCOMPARE(answered, !cancel);
+        QCOMPARE(value, cancel ? start : typed);
+    }
+
+    void scriptRecordsTheInputKind()
+    {
+        Dialogs::DialogScript script;
+        QString value;
+        Dialogs::inputQuery(nullptr, QString(), QStringLiteral("Название:"), value);
+        Dialogs::inputQuery(nullptr, QString(), QStringLiteral("X (м):"), value, Dialogs::InputKind::Number);
+        Dialogs::saveFile(nullptr, QStringLiteral("Экспорт объектов"), QStringLiteral("objects"), QString());
+        QCOMPARE(script.shown.size(), 3);
+        QCOMPARE(script.shown[0].input, Dialogs::InputKind::Text);
+        QCOMPARE(script.shown[1].input, Dialogs::InputKind::Number);
+        QCOMPARE(script.shown[2].fileKind, QStringLiteral("objects"));
+    }
+
+    // Where a file dialog starts: the documents folder, or the folder the caller proposes, until a
+    // file of that kind was chosen; then the folder of that choice, for that kind only.
+    void fileDialogStart()
+    {
+        const QString docs = AppPaths::documentsDir();
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a")), docs);
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a"), QStringLiteral("Kelvora_Backup.json")),
+                 docs + QStringLiteral("/Kelvora_Backup.json"));
+        const QString objects = docs + QStringLiteral("/Kelvora/Objects");
+        QVERIFY(QDir().mkpath(objects));
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a"), objects), objects);
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a"), objects + QStringLiteral("/Линия.json")),
+                 objects + QStringLiteral("/Линия.json"));
+
+        // one file chosen in a folder of its own: the next dialog of that kind starts there
+        const QString archive = docs + QStringLiteral("/Архив");
+        QVERIFY(QDir().mkpath(archive));
+        QString startedIn;
+        onModal([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
             if (!dlg) {
                 w->close();
                 return;
             }
-            start = dlg->textValue();
-            dlg->setTextValue(QStringLiteral("Огневая позиция 2"));
-            dlg->accept();
+            startedIn = dlg->directory().absolutePath();
+            dlg->selectFile(archive + QStringLiteral("/копия.json"));
+            static_cast<QDialog *>(dlg)->accept();
         });
-        QString value = QStringLiteral("ОП");
-        QVERIFY(Dialogs::inputQuery(nullptr, QStringLiteral("Точка"), QStringLiteral("Название:"), value));
-        QCOMPARE(start, QStringLiteral("ОП"));
-        QCOMPARE(value, QStringLiteral("Огневая позиция 2"));
+        const QString chosen = Dialogs::saveFile(nullptr, QStringLiteral("Экспорт всех данных"), QStringLiteral("start-a"),
+                                                 QStringLiteral("JSON files (*.json)"), QStringLiteral("Kelvora_Backup.json"));
+        QCOMPARE(startedIn, docs);
+        QCOMPARE(chosen, archive + QStringLiteral("/копия.json"));
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a")), archive);
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a"), objects), archive);   // the choice wins
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-a"), QStringLiteral("Kelvora_Backup.json")),
+                 archive + QStringLiteral("/Kelvora_Backup.json"));
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-b")), docs);               // another kind: its own
 
+        // a cancelled dialog changes nothing
         onModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-        QVERIFY(!Dialogs::inputQuery(nullptr, QStringLiteral("Точка"), QStringLiteral("Название:"), value));
-        QCOMPARE(value, QStringLiteral("Огневая позиция 2"));
+        QCOMPARE(Dialogs::openFile(nullptr, QStringLiteral("Импорт"), QStringLiteral("start-b"), QString()), QString());
+        QCOMPARE(Dialogs::fileDialogStart(QStringLiteral("start-b")), docs);
+    }
+
+    // Qt's widget file dialog (no system dialog here) over a narrow window: no wider or taller
+    // than the window, everything to tap at least a fingertip high and inside the dialog.
+    void fileDialogFitsANarrowWindow_data()
+    {
+        QTest::addColumn<QSize>("owner");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save, 360") << QSize(360, 640) << true;
+        QTest::newRow("open, 360") << QSize(360, 640) << false;
+        QTest::newRow("save, 410") << QSize(410, 650) << true;
+    }
+    void fileDialogFitsANarrowWindow()
+    {
+        QFETCH(QSize, owner);
+        QFETCH(bool, save);
+        QWidget window;
+        window.resize(owner);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool checked = false;
+        onModal([&](QWidget *w) {
+            auto done = qScopeGuard([w] { w->close(); });
+            QVERIFY(qobject_cast<QFileDialog *>(w));
+            QTRY_VERIFY(w->isVisible());
+            QVERIFY2(w->width() <= window.width() && w->height() <= window.height(),
+                     qPrintable(QStringLiteral("%1 × %2").arg(w->width()).arg(w->height())));
+            int targets = 0;
+            for (QWidget *c : w->findChildren<QWidget *>()) {
+                const bool tapped = qobject_cast<QAbstractButton *>(c) || qobject_cast<QLineEdit *>(c)
+                                    || qobject_cast<QComboBox *>(c);
+                if (!tapped || !c->isVisibleTo(w) || qobject_cast<QScrollBar *>(c->parentWidget()))
+                    continue;
+                if (qobject_cast<QLineEdit *>(c) && qobject_cast<QComboBox *>(c->parentWidget()))
+                    continue;   // the text part of a drop-down
+                ++targets;
+                const QString what = c->objectName() + QLatin1Char(' ') + QString::fromLatin1(c->metaObject()->className());
+                QVERIFY2(c->height() >= 44, qPrintable(what));
+                QVERIFY2(w->rect().contains(QRect(c->mapTo(w, QPoint(0, 0)), c->size())), qPrintable(what));
+            }
+            QVERIFY(targets >= 8);   // folder list, navigation, name, type, two buttons
+            if (save)
+                w->grab().save(QStringLiteral("/tmp/platform_file_dialog_%1.png").arg(owner.width()));
+            checked = true;
+        });
+        if (save)
+            Dialogs::saveFile(&window, QStringLiteral("Экспорт объектов"), QStringLiteral("fit"),
+                              QStringLiteral("GeoJSON (*.geojson);;Все файлы (*.*)"), QStringLiteral("Kelvora_Objects.geojson"));
+        else
+            Dialogs::openFile(&window, QStringLiteral("Импорт объектов"), QStringLiteral("fit"),
+                              QStringLiteral("GeoJSON (*.geojson);;Все файлы (*.*)"));
+        QVERIFY(checked);
     }
     // A touch-and-hold on a field opens Qt's own menu; its words must be Russian like ours.
     void qtOwnTextsInRussian()

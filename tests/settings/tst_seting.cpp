@@ -834,6 +834,12 @@ private slots:
         QCOMPARE(script.shown.size(), 1);
         QCOMPARE(script.shown.at(0).kind, QStringLiteral("error"));
         QVERIFY(script.lastText().startsWith(QStringLiteral("Не удалось открыть ссылку: ")));
+        // no mail program: a short message with the address to copy, not the encoded link
+        w.btnSupport->click();
+        QCOMPARE(script.shown.size(), 2);
+        QCOMPARE(script.shown.at(1).kind, QStringLiteral("message"));
+        QCOMPARE(script.lastText(), QStringLiteral("Не удалось открыть почтовую программу. Напишите в поддержку по адресу:\r\n"
+                                                   "support@kelvora.example"));
         // the title
         QCOMPARE(w.lblTitle->text(), QStringLiteral("Общие настройки и информация"));
         QCOMPARE(w.lblTitle->font().pointSize(), 16);

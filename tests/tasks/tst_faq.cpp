@@ -299,6 +299,41 @@ private slots:
         QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
     }
 
+    // The question list a finger can open and pick from: the closed list and every row of the
+    // open one at least 44 px high, above the answer, no wider than the window.
+    void dropDownForAFinger_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("360") << QSize(360, 640);
+        QTest::newRow("410") << QSize(410, 650);
+    }
+    void dropDownForAFinger()
+    {
+        QFETCH(QSize, size);
+        Tfaqs form;
+        form.resize(size);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY2(form.cbb1->height() >= 44, qPrintable(QString::number(form.cbb1->height())));
+        const QRect list(form.cbb1->mapTo(&form, QPoint(0, 0)), form.cbb1->size());
+        QVERIFY(form.rect().contains(list));
+        QVERIFY(list.bottom() < form.mmo1->mapTo(&form, QPoint(0, 0)).y());
+        form.cbb1->showPopup();
+        QAbstractItemView *view = form.cbb1->view();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(view->window()->width() <= form.width());
+        int rows = 0;
+        for (int i = 0; i < form.cbb1->count(); ++i) {
+            const QRect r = view->visualRect(form.cbb1->model()->index(i, 0));
+            if (!r.intersects(view->viewport()->rect()))
+                continue;
+            ++rows;
+            QVERIFY2(r.height() >= 44, qPrintable(QStringLiteral("%1: %2").arg(i).arg(r.height())));
+        }
+        QVERIFY(rows >= 3);
+        form.cbb1->hidePopup();
+    }
+
     // What the window looks like at 410 × 650 (set KV_SCREENSHOT_DIR to keep the pictures).
     void drawsAtDesignSize()
     {

@@ -1,7 +1,6 @@
 // The map window's MBTiles actions: a map read from a file instead of the network, and the
 // visible area written from the tile cache into a file.
 #include "map.h"
-#include "AppPaths.h"
 #include "Dialogs.h"
 #include "uMBTiles.h"
 
@@ -68,7 +67,7 @@ void Tmaps::MenuOpenMBTiles()
         if (answer != Dialogs::Answer::No)
             return;
     }
-    const QString file = Dialogs::openFile(this, QStringLiteral("Открыть MBTiles"), AppPaths::documentsDir(), kFilter);
+    const QString file = Dialogs::openFile(this, QStringLiteral("Открыть MBTiles"), QStringLiteral("mbtiles"), kFilter);
     if (!file.isEmpty())
         OpenMBTiles(file);
 }
@@ -86,8 +85,8 @@ void Tmaps::MenuExportMBTiles()
         Dialogs::message(this, QStringLiteral("Экспорт в MBTiles уже идёт: дождитесь его окончания."));
         return;
     }
-    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт в MBTiles"),
-                                     AppPaths::documentsFile(QStringLiteral("Kelvora_район.mbtiles")), kFilter);
+    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт в MBTiles"), QStringLiteral("mbtiles"), kFilter,
+                                     QStringLiteral("Kelvora_район.mbtiles"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QThreadPool>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -97,13 +98,42 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     FTimeEdit = new QTimeEdit(now.time(), content);
     FTimeEdit->setObjectName(QStringLiteral("FTimeEdit"));
     FTimeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
+    // the time is stepped by the large buttons beside it, not by the edit's tiny arrows
+    FTimeEdit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    FTimeEdit->setAlignment(Qt::AlignCenter);
+    auto *timeRow = new QHBoxLayout;
+    timeRow->setSpacing(4);
+    auto stepButton = [&](const QString &AName, const QString &ACaption, int ASeconds) {
+        // a tool button: as wide as its caption (a push button would claim 80 px in most styles)
+        auto *b = new QToolButton(content);
+        b->setText(ACaption);
+        b->setObjectName(AName);
+        b->setFont(PixelFont(b->font(), kLabelFontPx, true));
+        b->setMinimumSize(kEditHeight, kEditHeight);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        b->setAutoRepeat(true);   // held down, it keeps stepping
+        connect(b, &QToolButton::clicked, this, [this, ASeconds] { StepTime(ASeconds); });
+        return b;
+    };
+    FBtnTimeBack = {stepButton(QStringLiteral("FBtnHourBack"), QStringLiteral("−1 ч"), -3600),
+                    stepButton(QStringLiteral("FBtnMinutesBack"), QStringLiteral("−10"), -600)};
+    FBtnTimeOn = {stepButton(QStringLiteral("FBtnMinutesOn"), QStringLiteral("+10"), 600),
+                  stepButton(QStringLiteral("FBtnHourOn"), QStringLiteral("+1 ч"), 3600)};
+    for (QToolButton *b : FBtnTimeBack)
+        timeRow->addWidget(b);
+    timeRow->addWidget(FTimeEdit, 1);
+    for (QToolButton *b : FBtnTimeOn)
+        timeRow->addWidget(b);
     for (QWidget *e : {static_cast<QWidget *>(FDateEdit), static_cast<QWidget *>(FTimeEdit)}) {
         e->setFont(PixelFont(e->font(), kEditFontPx));
         e->setMinimumHeight(kEditHeight);
         TouchScroll::GuardWheel(e);
-        column->addWidget(e);
-        column->addSpacing(8);
     }
+    FTimeEdit->setMinimumWidth(FTimeEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 16);
+    column->addWidget(FDateEdit);
+    column->addSpacing(8);
+    column->addLayout(timeRow);
+    column->addSpacing(8);
     column->addSpacing(16);
 
     auto *row = new QHBoxLayout;
@@ -186,6 +216,14 @@ void TFormAstronomy::ApplyData(int AGeneration, const TSunPosition &ASun, const 
     FLblMoonElevation->setText(QString::asprintf("Высота: %.1f°", AMoon.Elevation));
     FLblMoonPhase->setText(QString::asprintf("Фаза: %.2f", AMoon.Phase));
     FLblMoonIllum->setText(QString::asprintf("Освещённость: %.0f%%", AMoon.Illumination * 100.0));
+}
+
+void TFormAstronomy::StepTime(int ASeconds)
+{
+    // past midnight the date follows
+    const QDateTime moved = QDateTime(FDateEdit->date(), FTimeEdit->time()).addSecs(ASeconds);
+    FDateEdit->setDate(moved.date());
+    FTimeEdit->setTime(moved.time());
 }
 
 void TFormAstronomy::FBtnUpdateClick()

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTimeEdit;
+class QToolButton;
 
 class TFormAstronomy : public QDialog
 {
@@ -44,6 +45,9 @@ public:
     QLabel *FLblMoonIllum = nullptr;
     QDateEdit *FDateEdit = nullptr;
     QTimeEdit *FTimeEdit = nullptr;
+    // beside the time: −1 hour, −10 minutes | +10 minutes, +1 hour
+    QList<QToolButton *> FBtnTimeBack;
+    QList<QToolButton *> FBtnTimeOn;
     QPushButton *FBtnUpdate = nullptr;
     QPushButton *FBtnClose = nullptr;
 
@@ -56,6 +60,8 @@ protected:
 private:
     void ApplyData(int AGeneration, const TSunPosition &ASun, const TMoonPosition &AMoon, const QString &AError);
     void FBtnUpdateClick();
+    // Moves the chosen moment by ASeconds (the date too, past midnight).
+    void StepTime(int ASeconds);
     void ApplyMutedColours();
 
     TPostTarget FTarget;

@@ -537,8 +537,8 @@ void TFormObjectManager::RowSave(TObjectRow *ARow)
     // taken before the dialog: the object may be gone from the layer when it closes
     const OJson json = o->ToJson();
     const QString proposed = ProposedObjectFile(o);
-    QString file = Dialogs::saveFile(this, QStringLiteral("Сохранить объект"), proposed,
-                                     QStringLiteral("JSON files (*.json)"));
+    QString file = Dialogs::saveFile(this, QStringLiteral("Сохранить объект"), QStringLiteral("objects"),
+                                     QStringLiteral("JSON files (*.json)"), proposed);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -603,7 +603,7 @@ void TFormObjectManager::BtnExportClick()
         all = a == Dialogs::Answer::Yes;
     }
     const QString proposed = ProposedExportFile(QDateTime::currentDateTime());
-    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт объектов"), proposed, FileFilter());
+    QString file = Dialogs::saveFile(this, QStringLiteral("Экспорт объектов"), QStringLiteral("objects"), FileFilter(), proposed);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -620,7 +620,8 @@ void TFormObjectManager::BtnImportClick()
         this, QStringLiteral("Очистить текущий список перед импортом?"), Dialogs::Answer::No);
     if (a == Dialogs::Answer::Cancel)
         return;
-    const QString file = Dialogs::openFile(this, QStringLiteral("Импорт объектов"), FObjectDir, FileFilter());
+    const QString file = Dialogs::openFile(this, QStringLiteral("Импорт объектов"), QStringLiteral("objects"), FileFilter(),
+                                           FObjectDir);
     if (file.isEmpty())
         return;
     StartImport(file, a == Dialogs::Answer::Yes);

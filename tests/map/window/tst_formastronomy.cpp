@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QUrlQuery>
 
 using namespace Astronomy;
@@ -187,11 +188,14 @@ private slots:
         // nothing wider than the column, nothing to tap smaller than a finger, no tiny text
         QWidget *content = f.FScrollBox->widget();
         QVERIFY2(content->width() <= f.FScrollBox->viewport()->width(), qPrintable(QString::number(content->width())));
-        for (QWidget *w : {static_cast<QWidget *>(f.FBtnUpdate), static_cast<QWidget *>(f.FBtnClose),
-                           static_cast<QWidget *>(f.FDateEdit), static_cast<QWidget *>(f.FTimeEdit)}) {
+        QList<QWidget *> targets{f.FBtnUpdate, f.FBtnClose, f.FDateEdit, f.FTimeEdit};
+        for (QToolButton *b : f.FBtnTimeBack + f.FBtnTimeOn)
+            targets << b;
+        for (QWidget *w : targets) {
             QVERIFY(w->height() >= 44);
             QVERIFY(w->width() >= 44);
-            QVERIFY(w->geometry().right() < content->width());
+            QVERIFY2(w->geometry().right() < content->width(), qPrintable(w->objectName()));
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));   // the caption is whole
         }
         for (QLabel *l : content->findChildren<QLabel *>()) {
             QVERIFY(QFontInfo(l->font()).pixelSize() >= 11);
@@ -209,6 +213,44 @@ private slots:
         }
         if (style > 0)
             qApp->setStyleSheet(QString());
+    }
+
+    // The time is set by large buttons beside it (the edit's own tiny arrows are gone): an hour
+    // and ten minutes either way, the date following past midnight.
+    void timeStepsByLargeButtons()
+    {
+        TFormAstronomy f;
+        f.resize(360, 640);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCOMPARE(f.FTimeEdit->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        if (const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !dir.isEmpty())
+            f.grab().save(dir + QStringLiteral("/astronomy_360.png"));
+        QCOMPARE(f.FBtnTimeBack.size(), 2);
+        QCOMPARE(f.FBtnTimeOn.size(), 2);
+        const int row = f.FTimeEdit->geometry().center().y();
+        for (QToolButton *b : f.FBtnTimeBack) {
+            QVERIFY(b->geometry().right() < f.FTimeEdit->geometry().left());
+            QVERIFY(b->geometry().contains(b->geometry().center().x(), row));
+        }
+        for (QToolButton *b : f.FBtnTimeOn) {
+            QVERIFY(b->geometry().left() > f.FTimeEdit->geometry().right());
+            QVERIFY(b->geometry().contains(b->geometry().center().x(), row));
+        }
+        f.FDateEdit->setDate(QDate(2025, 3, 1));
+        f.FTimeEdit->setTime(QTime(23, 55));
+        auto moment = [&] { return QDateTime(f.FDateEdit->date(), f.FTimeEdit->time()); };
+        f.FBtnTimeOn.at(0)->click();   // +10 minutes: the next day
+        QCOMPARE(moment(), QDateTime(QDate(2025, 3, 2), QTime(0, 5)));
+        f.FBtnTimeOn.at(1)->click();   // +1 hour
+        QCOMPARE(moment(), QDateTime(QDate(2025, 3, 2), QTime(1, 5)));
+        f.FBtnTimeBack.at(0)->click();   // −1 hour
+        f.FBtnTimeBack.at(0)->click();
+        QCOMPARE(moment(), QDateTime(QDate(2025, 3, 1), QTime(23, 5)));
+        f.FBtnTimeBack.at(1)->click();   // −10 minutes
+        QCOMPARE(moment(), QDateTime(QDate(2025, 3, 1), QTime(22, 55)));
+        QCOMPARE(f.FBtnTimeBack.at(0)->text(), QStringLiteral("−1 ч"));
+        QCOMPARE(f.FBtnTimeOn.at(1)->text(), QStringLiteral("+1 ч"));
     }
 
     void swipeScrolls()

@@ -41,9 +41,4 @@ QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<std::pair<QPushBu
     return row;
 }
 
-double ReadField(const QString &text)
-{
-    return ReadBurstField(Numbers::joinDigitGroups(text).value_or(text));
-}
-
 } // namespace DialogParts

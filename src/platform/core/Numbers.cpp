@@ -105,6 +105,33 @@ std::optional<QString> joinDigitGroups(const QString &text)
     return number;
 }
 
+std::optional<double> readTyped(const QString &text)
+{
+    std::optional<QString> joined = joinDigitGroups(text);
+    if (!joined)
+        return std::nullopt;
+    QString t = *joined;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> readTypedMils(const QString &text)
+{
+    static const QRegularExpression officers(
+        QStringLiteral("^[ \\x{00A0}\\x{2009}\\x{202F}]*([+-]?)(\\d+)-(\\d{2})[ \\x{00A0}\\x{2009}\\x{202F}]*$"));
+    const QRegularExpressionMatch m = officers.match(text);
+    if (!m.hasMatch())
+        return readTyped(text);
+    const double mils = m.captured(2).toDouble() * 100 + m.captured(3).toDouble();
+    return m.captured(1) == QLatin1String("-") ? -mils : mils;
+}
+
 QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)
 {
     QString out;

@@ -73,9 +73,9 @@ protected:
 
 private:
     void ClearPointRows();
-    // The rows' points in order ("." or ","; 0 for a coordinate that is not a number); a row of
-    // 0 and 0 is left out.
-    QList<TGeoPoint> CollectPoints() const;
+    // The rows' points in order (a blank coordinate is 0; a row of 0 and 0 is left out); false,
+    // after the message, when a coordinate is not a number.
+    bool CollectPoints(QList<TGeoPoint> &APoints) const;
 
     QWidget *FPointsHost = nullptr;   // the vertex list's content
     QWidget *FInfiniteRow = nullptr;  // the check box and its gap

@@ -61,9 +61,9 @@ public:
     void BtnAddPointClick();
     // Removes row AIndex (nothing outside the rows); the rows after it are renumbered.
     void BtnDeletePointClick(int AIndex);
-    // Takes the name (or "Объект " and the time), the type, the numbers ("." or ","; distance 100
-    // when not a number or not above 0, start angle 0, end angle 90), the check box, the zone's
-    // vertices and the colour.
+    // Takes the name (or "Объект " and the time), the type, the numbers as typed (distance 100
+    // when blank or not above 0, start angle 0 and end angle 90 when blank), the check box, the
+    // zone's vertices and the colour. A field that is not a number is refused and the dialog stays.
     void BtnOkClick() override;
 
 protected:

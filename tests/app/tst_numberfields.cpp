@@ -21,10 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -433,6 +436,89 @@ private slots:
         Dialogs::DialogScript script;
         const TRun reference = Run(window, field, plain, script);
         QCOMPARE(run.outcome, reference.outcome);
+    }
+
+    // A coordinate as people write it shows whole, at the narrowest window, in the fields that
+    // take coordinates.
+    void longNumbersShowWhole_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("special vertex latitude") << "special" << "Lat";
+        QTest::newRow("special vertex longitude") << "special" << "Lon";
+        QTest::newRow("burst X") << "burst" << "X";
+        QTest::newRow("points editor X") << "points editor" << "X";
+        QTest::newRow("polar distance") << "polar" << "D";
+        QTest::newRow("task base X") << "task" << "BaseX";
+        QTest::newRow("task post X") << "task" << "Xknp";
+    }
+    void longNumbersShowWhole()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        const QString number = QStringLiteral("6 065 000,55");
+        std::unique_ptr<QWidget> owner;
+        QWidget *top = nullptr;
+        QLineEdit *edit = nullptr;
+        QMap<std::int32_t, TPointRecord> db{{1, Pt("КНП-1", ptKNP, 6000000, 5500000)},
+                                            {4, Pt("Цель-1", ptTarget, 6005000, 5500000)}};
+        if (window == QLatin1String("special")) {
+            auto *f = new TFormSpecial;
+            owner.reset(f);
+            top = f;
+            edit = field == QLatin1String("Lat") ? f->FPointEdits[0].Lat : f->FPointEdits[0].Lon;
+        } else if (window == QLatin1String("burst")) {
+            TBreakForm *f = TBreakForm::ShowBreakForm(
+                nullptr, {1}, {}, {4},
+                [&db](std::int32_t id, TPointRecord &p) {
+                    p = db.value(id);
+                    return db.contains(id);
+                },
+                [](const TResultRow &) {});
+            owner.reset(f);
+            top = f;
+            f->FBreakSwitch->click();
+            edit = f->FBreakXEdit;
+        } else if (window == QLatin1String("points editor")) {
+            auto *w = new Tsettings;
+            owner.reset(w);
+            top = w;
+            edit = w->edX;
+        } else if (window == QLatin1String("task")) {
+            auto *w = new Tdoings;
+            owner.reset(w);
+            top = w;
+            if (field == QLatin1String("BaseX")) {
+                w->OpenTask(QStringLiteral("2Р_3"), QStringLiteral("   – Траншея (3 пары)"), 3);
+                edit = w->FBaseXEdit;
+            } else {
+                w->OpenTask(QStringLiteral("1R_Range"), QStringLiteral("   – Дальномер"), 0);
+                for (QLineEdit *e : std::as_const(w->FInputEdits))
+                    if (TInputBuilder::TagOf(e) == field)
+                        edit = e;
+            }
+        } else {
+            auto *w = new Talgoritms;
+            owner.reset(w);
+            w->FSelectedKNPIDs = {PM().AddPoint(Pt("КНП-1", ptKNP, 6000000, 5500000))};
+            w->btnTargetPolar->click();
+            top = w->FPolarForm;
+            edit = w->FPolarForm->FPolarDistEdit;
+        }
+        top->resize(360, 640);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        edit->setText(number);
+        QCoreApplication::processEvents();
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit)
+                                   .marginsRemoved(edit->textMargins());
+        const int needed = edit->fontMetrics().horizontalAdvance(number) + 4;   // the edit's own 2 px each side
+        QVERIFY2(contents.width() >= needed, qPrintable(QStringLiteral("%1 px for %2 px").arg(contents.width()).arg(needed)));
+        QVERIFY(QFontInfo(edit->font()).pixelSize() >= 11);
     }
 };
 

@@ -1,5 +1,4 @@
 #include "uDialogParts.h"
-#include "Numbers.h"
 #include "TouchScroll.h"
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -30,7 +30,8 @@
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -39,11 +40,7 @@ TPointsManager &PM() { return TPointsManager::GetInstance(); }
 TPointRecord Pt(const char *name, TPointType type, double x, double y, double h = 100)
 {
     TPointRecord p;
-    p.Name = QString::fromUtf8(name);
-    p.PointType = type;
-    p.X = x;
-    p.Y = y;
-    p.Height = h;
+    std::tie(p.Name, p.PointType, p.X, p.Y, p.Height) = std::tuple(QString::fromUtf8(name), type, x, y, h);
     return p;
 }
 
@@ -71,22 +68,28 @@ void AddPoint(TRun &run, const TPointRecord &p)
 
 // ---- the windows ----------------------------------------------------------------------------
 
-// The burst dialog: a post 5 km south of the target, a position 10 km south; the fields not under
-// test hold a burst right on the target.
-TRun Burst(const QString &field, const QString &text)
+// The burst dialog over a post 5 km south of the target and a position 10 km south; its rows go
+// to `rows`.
+TBreakForm *OpenBurst(QList<TResultRow> &rows)
 {
-    QMap<std::int32_t, TPointRecord> db{{1, Pt("КНП-1", ptKNP, 6000000, 5500000, 150)},
-                                        {3, Pt("ОП-1", ptOP, 5995000, 5500000, 120)},
-                                        {4, Pt("Цель-1", ptTarget, 6005000, 5500000, 170)}};
-    TRun run;
-    QList<TResultRow> rows;
-    TBreakForm *f = TBreakForm::ShowBreakForm(
+    static const QMap<std::int32_t, TPointRecord> db{{1, Pt("КНП-1", ptKNP, 6000000, 5500000, 150)},
+                                                     {3, Pt("ОП-1", ptOP, 5995000, 5500000, 120)},
+                                                     {4, Pt("Цель-1", ptTarget, 6005000, 5500000, 170)}};
+    return TBreakForm::ShowBreakForm(
         nullptr, {1}, {3}, {4},
-        [&db](std::int32_t id, TPointRecord &p) {
+        [](std::int32_t id, TPointRecord &p) {
             p = db.value(id);
             return db.contains(id);
         },
         [&rows](const TResultRow &row) { rows << row; });
+}
+
+// The burst dialog with the fields not under test holding a burst right on the target.
+TRun Burst(const QString &field, const QString &text)
+{
+    TRun run;
+    QList<TResultRow> rows;
+    TBreakForm *f = OpenBurst(rows);
     f->FBreakKNP->setCurrentIndex(1);
     f->FBreakOP->setCurrentIndex(1);
     const QMap<QString, QLineEdit *> fields{{"FBreakHeightEdit", f->FBreakHeightEdit}, {"FBreakONEdit", f->FBreakONEdit},
@@ -325,9 +328,10 @@ class TestNumberFields : public QObject
 private slots:
     void init()
     {
-        const QFileInfo full(Results::FullDataFileName());
-        for (const QString &f : QDir(full.path()).entryList({full.fileName() + QStringLiteral("*")}, QDir::Files))
-            QFile::remove(full.path() + QLatin1Char('/') + f);
+        // nothing saved by an earlier row is loaded again: this test's own documents emptied
+        const QDir docs = QFileInfo(Results::FullDataFileName()).dir();
+        for (const QString &f : docs.entryList(QDir::Files))
+            QFile::remove(docs.filePath(f));
         QFile::remove(Results::AutosaveFileName());
         PM().SetFileName(FDir.filePath(QStringLiteral("points.json")));
         PM().ClearPoints();
@@ -460,21 +464,14 @@ private slots:
         std::unique_ptr<QWidget> owner;
         QWidget *top = nullptr;
         QLineEdit *edit = nullptr;
-        QMap<std::int32_t, TPointRecord> db{{1, Pt("КНП-1", ptKNP, 6000000, 5500000)},
-                                            {4, Pt("Цель-1", ptTarget, 6005000, 5500000)}};
+        QList<TResultRow> rows;
         if (window == QLatin1String("special")) {
             auto *f = new TFormSpecial;
             owner.reset(f);
             top = f;
             edit = field == QLatin1String("Lat") ? f->FPointEdits[0].Lat : f->FPointEdits[0].Lon;
         } else if (window == QLatin1String("burst")) {
-            TBreakForm *f = TBreakForm::ShowBreakForm(
-                nullptr, {1}, {}, {4},
-                [&db](std::int32_t id, TPointRecord &p) {
-                    p = db.value(id);
-                    return db.contains(id);
-                },
-                [](const TResultRow &) {});
+            TBreakForm *f = OpenBurst(rows);
             owner.reset(f);
             top = f;
             f->FBreakSwitch->click();

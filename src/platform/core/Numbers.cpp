@@ -44,6 +44,24 @@ double parse(const QString &text, bool *ok)
     return good ? v : 0.0;
 }
 
+namespace {
+
+// A number already checked for its form, with "." or "," as the separator ("2." included); nothing
+// when it lies beyond double's range.
+std::optional<double> decimalValue(QString t)
+{
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
 double readNum(const QString &text, double def)
 {
     if (text.isEmpty())
@@ -52,15 +70,7 @@ double readNum(const QString &text, double def)
         QStringLiteral("^\\s*[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
     if (!number.match(text).hasMatch())
         return def;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return def;
-    return v;
+    return decimalValue(text.trimmed()).value_or(def);
 }
 
 bool parseFinite(QStringView AText, double &AValue)
@@ -107,18 +117,8 @@ std::optional<QString> joinDigitGroups(const QString &text)
 
 std::optional<double> readTyped(const QString &text)
 {
-    std::optional<QString> joined = joinDigitGroups(text);
-    if (!joined)
-        return std::nullopt;
-    QString t = *joined;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    const std::optional<QString> joined = joinDigitGroups(text);
+    return joined ? decimalValue(*joined) : std::nullopt;
 }
 
 std::optional<double> readTypedMils(const QString &text)

@@ -2,6 +2,7 @@
 #include "AppError.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
+#include "NumberField.h"
 #include "TouchScroll.h"
 #include "WindowSize.h"
 #include "uBurstDialog.h"
@@ -24,6 +25,21 @@
 namespace {
 
 const QString kNotChosenLabel = QStringLiteral("Не выбрано");
+
+// One question whose answer must be a number: a text that is not one is refused with a message
+// and asked again with what was typed; false when the question is cancelled.
+bool AskNumber(QWidget *parent, const QString &caption, const QString &prompt, const QString &field,
+               QString &text, double &value)
+{
+    for (;;) {
+        if (!Dialogs::inputQuery(parent, caption, prompt, text, Dialogs::InputKind::Number))
+            return false;
+        if (const std::optional<double> v = NumberField::readText(parent, text, field)) {
+            value = *v;
+            return true;
+        }
+    }
+}
 
 } // namespace
 
@@ -303,14 +319,12 @@ void Talgoritms::CheckAndFixZoneConsistency(TPointType kind, const TIDList &ids)
     if (!Dialogs::confirm(this, QStringLiteral("Точки находятся в разных зонах (например, %1). Привести их к одной зоне?").arg(first)))
         return;
     QString answer = QString::number(first);
-    if (!Dialogs::inputQuery(this, QStringLiteral("Выбор зоны"), QStringLiteral("Введите номер зоны (1-60):"), answer,
-                             Dialogs::InputKind::Number))
+    double zone = 0;
+    if (!AskNumber(this, QStringLiteral("Выбор зоны"), QStringLiteral("Введите номер зоны (1-60):"),
+                   QStringLiteral("Номер зоны"), answer, zone))
         return;
-    bool ok = false;
-    int zone = answer.trimmed().toInt(&ok);
-    if (!ok)
-        zone = 0;
-    ApplyZoneFix(kind, pending, zone);
+    // a number that is not a whole zone number is out of range as well
+    ApplyZoneFix(kind, pending, zone == std::floor(zone) && std::abs(zone) <= 60 ? int(zone) : 0);
 }
 
 void Talgoritms::ApplyZoneFix(TPointType kind, const TIDList &ids, int zone)
@@ -355,21 +369,14 @@ void Talgoritms::AddNewPoint(TPointType kind, const QString &defaultName)
     name = name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Новая точка");
-    QString x = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("X (м):"), x, Dialogs::InputKind::Number))
-        return;
-    QString y = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Y (м):"), y, Dialogs::InputKind::Number))
-        return;
-    QString h = QStringLiteral("0");
-    if (!Dialogs::inputQuery(this, caption, QStringLiteral("Высота (м):"), h, Dialogs::InputKind::Number))
-        return;
     TPointRecord p;
     p.PointType = kind;
     p.Name = name;
-    p.X = DialogParts::ReadField(x);
-    p.Y = DialogParts::ReadField(y);
-    p.Height = DialogParts::ReadField(h);
+    QString x = QStringLiteral("0"), y = QStringLiteral("0"), h = QStringLiteral("0");
+    if (!AskNumber(this, caption, QStringLiteral("X (м):"), QStringLiteral("X"), x, p.X)
+        || !AskNumber(this, caption, QStringLiteral("Y (м):"), QStringLiteral("Y"), y, p.Y)
+        || !AskNumber(this, caption, QStringLiteral("Высота (м):"), QStringLiteral("Высота"), h, p.Height))
+        return;
     ChangePoints([&] { TPointsManager::GetInstance().AddPoint(p); });
     UpdateSelectedLabels();
     SaveFullData();

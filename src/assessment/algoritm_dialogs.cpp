@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "Dialogs.h"
 #include "MilGeometry.h"
+#include "NumberField.h"
 #include "TouchScroll.h"
 #include "WindowSize.h"
 #include "uDialogParts.h"
@@ -129,8 +130,11 @@ void TPolarForm::CalculateClick()
         Dialogs::error(this, QStringLiteral("Выбранный КНП не найден."));
         return;
     }
-    const double dist = DialogParts::ReadField(FPolarDistEdit->text());
-    const double angle = DialogParts::ReadField(FPolarAngleEdit->text());
+    NumberField::Reader num;
+    const double dist = num.plain(FPolarDistEdit, QStringLiteral("Д (м)"));
+    const double angle = num.mils(FPolarAngleEdit, QStringLiteral("У (д.у.)"));
+    if (!num.ok())
+        return;
     QString name = FPolarNameEdit->text().trimmed();
     if (name.isEmpty())
         name = QStringLiteral("Цель от %1 (полярная)").arg(knp.Point.Name);

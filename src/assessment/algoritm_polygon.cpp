@@ -1,5 +1,6 @@
 #include "algoritm_polygon.h"
 #include "Dialogs.h"
+#include "NumberField.h"
 #include "TouchScroll.h"
 #include "WindowSize.h"
 #include "uDialogParts.h"
@@ -55,7 +56,11 @@ void TPolygonDialog::BtnOKClick()
 {
     QList<TGeoPoint> points;
     for (int k = 0; k < 4; ++k) {
-        const TGeoPoint p{DialogParts::ReadField(FEdtX[k]->text()), DialogParts::ReadField(FEdtY[k]->text())};
+        NumberField::Reader num;
+        const TGeoPoint p{num.plain(FEdtX[k], QStringLiteral("Точка %1 X").arg(k + 1)),
+                          num.plain(FEdtY[k], QStringLiteral("Точка %1 Y").arg(k + 1))};
+        if (!num.ok())
+            return;
         if (!p.IsValid()) {
             // metres typed where degrees belong would put the corner off the earth
             Dialogs::error(this, QStringLiteral("Точка %1: широта должна быть от -90 до 90°, долгота — от -180 до 180°.")

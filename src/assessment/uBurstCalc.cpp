@@ -164,8 +164,3 @@ QStringList BurstMemoLines(const TBurstResult &r)
     }
     return lines;
 }
-
-double ReadBurstField(const QString &text)
-{
-    return Numbers::readNum(text, 0.0);
-}

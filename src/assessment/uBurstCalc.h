@@ -78,6 +78,3 @@ TBurstResult CalculateBurst(const TBurstInput &in);
 // The memo after a successful calculation: four lines, and two more when a position was chosen.
 QStringList BurstMemoLines(const TBurstResult &r);
 
-// A number typed into one of the burst dialog's fields, read as the task window reads its fields:
-// "." or "," as separator ("1250,5" is 1250.5), blanks around allowed; 0 when it is not a number.
-double ReadBurstField(const QString &text);

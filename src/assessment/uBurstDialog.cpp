@@ -1,6 +1,7 @@
 #include "uBurstDialog.h"
 #include "WindowSize.h"
 #include "Dialogs.h"
+#include "NumberField.h"
 #include "TouchScroll.h"
 #include "uDialogParts.h"
 #include <QCloseEvent>
@@ -137,13 +138,20 @@ void TBreakForm::btnSolveClick()
     in.Target = DialogParts::ChosenPoint(FBreakTarget, FLookup);
     in.KNP = DialogParts::ChosenPoint(FBreakKNP, FLookup);
     in.OP = DialogParts::ChosenPoint(FBreakOP, FLookup);
-    in.Height = ReadBurstField(FBreakHeightEdit->text());
-    in.MainDir = ReadBurstField(FBreakONEdit->text());
+    NumberField::Reader num;
+    in.Height = num.plain(FBreakHeightEdit, QStringLiteral("Высота разрыва"), 0.0);
+    in.MainDir = num.mils(FBreakONEdit, QStringLiteral("Основное направление"));
     in.Mode = FBreakSwitch->isChecked() ? bmRectangular : bmPolar;
-    in.Dist = ReadBurstField(FBreakDistEdit->text());
-    in.Angle = ReadBurstField(FBreakAngleEdit->text());
-    in.X = ReadBurstField(FBreakXEdit->text());
-    in.Y = ReadBurstField(FBreakYEdit->text());
+    // only the fields of the chosen way of entry are visible and used
+    if (in.Mode == bmPolar) {
+        in.Dist = num.plain(FBreakDistEdit, QStringLiteral("Дальность до разрыва"));
+        in.Angle = num.mils(FBreakAngleEdit, QStringLiteral("Угол до разрыва"));
+    } else {
+        in.X = num.plain(FBreakXEdit, QStringLiteral("X разрыва"));
+        in.Y = num.plain(FBreakYEdit, QStringLiteral("Y разрыва"));
+    }
+    if (!num.ok())
+        return;
     in.Time = Clock ? Clock() : QTime::currentTime();
 
     const TBurstResult r = CalculateBurst(in);

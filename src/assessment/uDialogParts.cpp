@@ -1,5 +1,4 @@
 #include "uDialogParts.h"
-#include "Numbers.h"
 #include "TouchScroll.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,11 +38,6 @@ QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<std::pair<QPushBu
         row->addWidget(*button);
     }
     return row;
-}
-
-double ReadField(const QString &text)
-{
-    return ReadBurstField(Numbers::joinDigitGroups(text).value_or(text));
 }
 
 } // namespace DialogParts

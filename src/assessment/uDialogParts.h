@@ -36,9 +36,4 @@ TChosenPoint ChosenPoint(const QComboBox *combo, const TLookup &lookup);
 // its pointer says.
 QHBoxLayout *ButtonLine(QWidget *parent, std::initializer_list<std::pair<QPushButton **, QString>> buttons);
 
-// A number typed in a field of the assessment window's dialogs: "1250,5" and "1250.5" alike,
-// digits grouped by blanks ("6 065 000") taken whole; anything else that is not a number counts
-// as 0.
-double ReadField(const QString &text);
-
 } // namespace DialogParts

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ButtonRow.h"
 #include "Dialogs.h"
+#include "NumberField.h"
 #include "Numbers.h"
 #include "MapFullData.h"
 #include "MapSettings.h"
@@ -28,14 +29,6 @@ namespace {
 const char *const kPointTypes[] = {"КНП", "ОП", "Ориентир", "Цель"};
 
 QString FormatNum(double v) { return Numbers::fmt("%.2f", v); }
-
-// A number typed into the points editor: "." as the decimal separator, finite.
-bool ReadNumber(const QLineEdit *edit, double &value)
-{
-    bool ok = false;
-    value = Numbers::parse(edit->text(), &ok);
-    return ok && std::isfinite(value);
-}
 
 } // namespace
 
@@ -151,18 +144,12 @@ void Tsettings::btnSavePointClick()
         return;
     }
     TPointRecord p;
-    if (!ReadNumber(edX, p.X)) {
-        Dialogs::error(this, QStringLiteral("Некорректное значение X."));
+    NumberField::Reader num;
+    p.X = num.plain(edX, QStringLiteral("X (м)"));
+    p.Y = num.plain(edY, QStringLiteral("Y (м)"));
+    p.Height = num.plain(edHeight, QStringLiteral("Высота (м)"));
+    if (!num.ok())
         return;
-    }
-    if (!ReadNumber(edY, p.Y)) {
-        Dialogs::error(this, QStringLiteral("Некорректное значение Y."));
-        return;
-    }
-    if (!ReadNumber(edHeight, p.Height)) {
-        Dialogs::error(this, QStringLiteral("Некорректное значение высоты."));
-        return;
-    }
     p.PointType = TPointType(std::max(0, cmbPointType->currentIndex()));
     p.Name = name;
     TPointsManager &db = TPointsManager::GetInstance();

@@ -248,21 +248,24 @@ void Tdoings::ShowTaskInfo(const QString &id)
     Dialogs::message(this, GetTaskInfo(id));
 }
 
-Values Tdoings::CollectValues() const
+bool Tdoings::CollectValues(Values &v) const
 {
-    Values v;
-    for (const QLineEdit *e : FInputEdits) {
+    v.clear();
+    auto add = [&v](const QString &key, QLineEdit *field) {
+        QString text;
+        if (!TInputBuilder::RoutineText(field, text))
+            return false;
+        v.insert(key, text);
+        return true;
+    };
+    for (QLineEdit *e : FInputEdits) {
         const QString key = TInputBuilder::TagOf(e);
-        if (!key.isEmpty())
-            v.insert(key, e->text());
+        if (!key.isEmpty() && !add(key, e))
+            return false;
     }
-    if (FBaseXEdit)
-        v.insert(QStringLiteral("BaseX"), FBaseXEdit->text());
-    if (FBaseYEdit)
-        v.insert(QStringLiteral("BaseY"), FBaseYEdit->text());
-    if (FBaseHEdit)
-        v.insert(QStringLiteral("BaseH"), FBaseHEdit->text());
-    return v;
+    return (!FBaseXEdit || add(QStringLiteral("BaseX"), FBaseXEdit))
+        && (!FBaseYEdit || add(QStringLiteral("BaseY"), FBaseYEdit))
+        && (!FBaseHEdit || add(QStringLiteral("BaseH"), FBaseHEdit));
 }
 
 void Tdoings::SolveClick()
@@ -285,7 +288,9 @@ void Tdoings::SolveClick()
         ++FCalcCounter;
         name = QStringLiteral("Расчёт ") + QString::number(FCalcCounter);
     }
-    const Values values = CollectValues();
+    Values values;
+    if (!CollectValues(values))
+        return;   // the field that is not a number is named and holds the cursor
     try {
         if (FCurrentTaskID == QStringLiteral("ZoneConvert")) {
             SolveZoneConvert(values);
@@ -318,8 +323,12 @@ void Tdoings::SolveCoordTransform()
     if (!s || !f || !t || !g)
         throw ECalcError(QStringLiteral("Поля задачи удалены кнопкой «Очистить». Откройте задачу заново."));
     QStringList coords;
-    for (const QLineEdit *e : FInputBuilder->CoordInputs())
-        coords << e->text();
+    for (QLineEdit *e : FInputBuilder->CoordInputs()) {
+        QString text;
+        if (!TInputBuilder::RoutineText(e, text))
+            return;
+        coords << text;
+    }
     Dialogs::message(this, CoordTransformText(s->currentText(), f->currentText(), t->currentText(),
                                               g->currentText(), coords));
 }

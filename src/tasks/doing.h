@@ -79,7 +79,8 @@ private:
     QTreeWidgetItem *AddTaskItem(QTreeWidgetItem *parent, const QString &caption, const QString &id);
     void TreeMouseDown(const QPoint &pos);
     void TreeMouseUp(const QPoint &pos);
-    Values CollectValues() const;
+    // What the routine gets from the fields; false when a number field holds no number.
+    bool CollectValues(Values &v) const;
     void SolveZoneConvert(const Values &v);
     void SolveCoordTransform();
     // Every value field of the panel: the task's fields, the base point, the coordinates.

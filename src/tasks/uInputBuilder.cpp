@@ -1,4 +1,5 @@
 #include "uInputBuilder.h"
+#include "NumberField.h"
 #include "Numbers.h"
 #include "TaskCatalogue.h"
 #include "TouchScroll.h"
@@ -27,6 +28,9 @@ const char *kSideways = "scrollsSideways";   // a strip inside the panel that sc
 const char *kPreset = "presetText";
 // The text a numeric field held after its last filtering.
 const char *kFilteredText = "filteredText";
+// A numeric field's name in messages, and whether it takes mils.
+const char *kNumberName = "numberName";
+const char *kNumberMils = "numberMils";
 
 QFont pixelFont(const QWidget *w, int px)
 {
@@ -144,27 +148,49 @@ bool TInputBuilder::IsNumericKey(const QString &key)
     return !text.contains(key);
 }
 
-QString TInputBuilder::NumericFilter(const QString &text)
+QString TInputBuilder::NumericFilter(const QString &text, bool mils)
 {
     bool seenSep = false;
+    qsizetype milHyphen = -1;   // where the officers' notation's hyphen stands
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('-')) {
             if (i == 0)
                 continue;
+            if (mils && milHyphen < 0 && !seenSep && text.at(i - 1).isDigit()) {
+                milHyphen = i;
+                continue;
+            }
             return text.left(i);
         }
         if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
-            if (seenSep)
+            if (seenSep || milHyphen >= 0)
                 return text.left(i);
             seenSep = true;
             continue;
         }
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (milHyphen >= 0 && i - milHyphen > 2)   // two digits of small divisions at most
+                return text.left(i);
             continue;
+        }
         return text.left(i);
     }
     return text;
+}
+
+bool TInputBuilder::RoutineText(QLineEdit *field, QString &text)
+{
+    text = field->text();
+    const QVariant name = field->property(kNumberName);
+    if (!name.isValid() || text.trimmed().isEmpty())
+        return true;   // not a number field, or left blank: the routine's own default
+    const std::optional<double> v = NumberField::read(
+        field, name.toString(), field->property(kNumberMils).toBool() ? NumberField::Kind::Mils : NumberField::Kind::Plain);
+    if (!v)
+        return false;
+    text = Numbers::toText(*v);
+    return true;
 }
 
 QString TInputBuilder::DropGroupBlanks(const QString &before, const QString &after)
@@ -193,7 +219,7 @@ void TInputBuilder::NumericEditChange(QLineEdit *edit)
     // Several characters at once come from a paste or a drop: a number written with its digits
     // grouped ("6 065 000", also with no-break or thin blanks) keeps all of them.
     const QString text = DropGroupBlanks(edit->property(kFilteredText).toString(), edit->text());
-    const QString filtered = NumericFilter(text);
+    const QString filtered = NumericFilter(text, edit->property(kNumberMils).toBool());
     edit->setProperty(kFilteredText, filtered);
     if (filtered != edit->text())
         edit->setText(filtered);
@@ -216,8 +242,13 @@ bool TInputBuilder::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void TInputBuilder::AttachNumericFilter(QLineEdit *edit)
+void TInputBuilder::AttachNumericFilter(QLineEdit *edit, const QString &caption)
 {
+    QString name = caption.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    edit->setProperty(kNumberName, name);
+    edit->setProperty(kNumberMils, caption.contains(QStringLiteral("дел")));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(edit, &QLineEdit::textChanged, this, [this, edit] { NumericEditChange(edit); });
 }
@@ -284,7 +315,7 @@ void TInputBuilder::AddInputField(const QString &label, const QString &key, bool
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);   // fills the row: easy to hit
     edit->setMinimumHeight(TouchScroll::kMinTargetPx);
     if (numeric)
-        AttachNumericFilter(edit);
+        AttachNumericFilter(edit, label);
     l->addWidget(edit, 1);
     FInputContainers.append(row);
     FInputEdits.append(edit);
@@ -336,7 +367,7 @@ void TInputBuilder::AddBasePointRow()
         edits[i]->setMinimumWidth(TouchScroll::kMinTargetPx);
         grid->addWidget(edits[i], 1, i);
         grid->setColumnStretch(i, 1);
-        AttachNumericFilter(edits[i]);
+        AttachNumericFilter(edits[i], labels[i]);
     }
     FBaseXEdit = edits[0];
     FBaseYEdit = edits[1];
@@ -380,7 +411,7 @@ void TInputBuilder::AddTrenchGroup(int i)
             edit->setReadOnly(true);
             edit->setStyleSheet(QStringLiteral("color: #808080;"));
         } else {
-            AttachNumericFilter(edit);
+            AttachNumericFilter(edit, QStringLiteral("%1 (траншея %2)").arg(caption).arg(i));
         }
         FInputEdits.append(edit);
         x += w + kColumnGap;
@@ -485,7 +516,7 @@ void TInputBuilder::RebuildCoordInputs()
         // DMS text carries degree, minute and second marks and hemisphere letters, which the
         // numeric filter would cut; it keeps the filter for plain numbers only.
         if (!(sys == QLatin1String("WGS84") && fmt == QStringLiteral("Градусы-минуты-секунды") && i < 2))
-            AttachNumericFilter(edit);
+            AttachNumericFilter(edit, labels[i]);
         lbl->show();
         edit->show();
         FCoordLabels[i] = lbl;

@@ -44,8 +44,13 @@ public:
     static bool HoldsTypedText(const QLineEdit *field);
     // The tag of a field (its key).
     static QString TagOf(const QObject *field);
-    // What the numeric filter leaves of a text.
-    static QString NumericFilter(const QString &text);
+    // What the numeric filter leaves of a text; a field in mils also keeps the officers' notation
+    // ("15-00": digits, a hyphen, two digits).
+    static QString NumericFilter(const QString &text, bool mils = false);
+    // The text a routine gets from a field: a number field's typed number in plain form
+    // ("6 005 100" → "6005100", mils "15-00" → "1500"), a blank one and any other field as they
+    // are. False, after the message naming the field, when a number field holds no number.
+    static bool RoutineText(QLineEdit *field, QString &text);
     // `after` with the blanks taken out of the part that is new against `before`, when that part
     // is more than one character and a number whose digits are grouped by blanks (space,
     // no-break or thin spaces: "6 065 000"), blanks around it allowed.
@@ -70,7 +75,9 @@ private:
     void SourceFormatChange();
     void TargetSystemChange();
     void NumericEditChange(QLineEdit *edit);
-    void AttachNumericFilter(QLineEdit *edit);
+    // The filter, and the field's name and kind of number for RoutineText; a caption in
+    // "дел." (divisions of the goniometer) makes a field in mils.
+    void AttachNumericFilter(QLineEdit *edit, const QString &caption);
     QWidget *NewRow(int height, int topMargin);
     QComboBox *AddSelectorRow(const QString &label, const QString &tag);
     QWidget *content() const;

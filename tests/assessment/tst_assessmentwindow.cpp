@@ -5,6 +5,7 @@
 #include "AppPaths.h"
 #include "AppStyles.h"
 #include "Dialogs.h"
+#include "Numbers.h"
 #include "TestSupport.h"
 #include "TouchScroll.h"
 #include "algoritm.h"
@@ -220,7 +221,7 @@ private slots:
         QTest::newRow("4") << QStringLiteral("4") << 1 << false;
         QTest::newRow("0") << QStringLiteral("0") << 0 << true;
         QTest::newRow("61") << QStringLiteral("61") << 0 << true;
-        QTest::newRow("not a number") << QStringLiteral("пять") << 0 << true;
+        QTest::newRow("not a whole number") << QStringLiteral("4,5") << 0 << true;
     }
     void zoneFix()
     {
@@ -284,8 +285,8 @@ private slots:
         QVERIFY(script.shown.isEmpty());
     }
 
-    // The four questions of a new point: numbers as typed with a comma or grouped digits; a
-    // cancelled question abandons the point.
+    // The four questions of a new point: numbers as typed with a comma or grouped digits; an
+    // answer that is not a number is asked again; a cancelled question abandons the point.
     void newPoint_data()
     {
         QTest::addColumn<QStringList>("inputs");
@@ -296,7 +297,9 @@ private slots:
         QTest::addColumn<double>("h");
         QTest::newRow("comma") << QStringList{" КНП-7 ", "6065000,5", "4312345.25", "150,7"} << true << "КНП-7" << 6065000.5 << 4312345.25 << 150.7;
         QTest::newRow("grouped digits") << QStringList{"КНП-8", "6 065 000", "4 312 345,5", "-12"} << true << "КНП-8" << 6065000.0 << 4312345.5 << -12.0;
-        QTest::newRow("blank name, not numbers") << QStringList{"  ", "abc", "", "1e"} << true << "Новая точка" << 0.0 << 0.0 << 0.0;
+        // each answer that is not a number is refused and the same question comes again
+        QTest::newRow("blank name, not numbers") << QStringList{"  ", "abc", "7", "", "1", "1e", "2"} << true << "Новая точка"
+                                                 << 7.0 << 1.0 << 2.0;
         QTest::newRow("cancelled at Y") << QStringList{"КНП-9", "1"} << false << "" << 0.0 << 0.0 << 0.0;
     }
     void newPoint()
@@ -612,8 +615,8 @@ private slots:
         QVERIFY(e.Closed && e.Own);
         QCOMPARE(e.Points.size(), 4);
         for (int k = 0; k < 4; ++k) {
-            QCOMPARE(e.Points[k].Lat, ReadBurstField(corners[2 * k]));
-            QCOMPARE(e.Points[k].Lon, ReadBurstField(corners[2 * k + 1]));
+            QCOMPARE(e.Points[k].Lat, Numbers::readTyped(corners[2 * k]).value());
+            QCOMPARE(e.Points[k].Lon, Numbers::readTyped(corners[2 * k + 1]).value());
         }
         QCOMPARE(w.FPolygonGrid->rowCount(), 1);
         QCOMPARE(w.FPolygonGrid->item(0, 0)->text(), QStringLiteral("1"));

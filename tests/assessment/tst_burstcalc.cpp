@@ -80,8 +80,6 @@ private slots:
     void stops();
     void memo_data();
     void memo();
-    void fieldReading_data();
-    void fieldReading();
     void resultRowHelpers();
 };
 
@@ -393,26 +391,6 @@ void TestBurstCalc::memo()
     in.OP = op == TChosenPoint::csFound ? TChosenPoint::Found(kOP)
           : op == TChosenPoint::csMissing ? TChosenPoint::Missing() : TChosenPoint::None();
     QCOMPARE(BurstMemoLines(CalculateBurst(in)), lines);
-}
-
-// The dialog's fields accept a comma as the task window's fields do; what is not a number is 0.
-void TestBurstCalc::fieldReading_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("comma") << QStringLiteral("1250,5") << 1250.5;
-    QTest::newRow("point") << QStringLiteral("1250.5") << 1250.5;
-    QTest::newRow("negative comma") << QStringLiteral(" -0,75 ") << -0.75;
-    QTest::newRow("empty") << QString() << 0.0;
-    QTest::newRow("letters") << QStringLiteral("пять") << 0.0;
-    QTest::newRow("grouped") << QStringLiteral("1 250") << 0.0;
-}
-
-void TestBurstCalc::fieldReading()
-{
-    QFETCH(QString, text);
-    QFETCH(double, expected);
-    QCOMPARE(ReadBurstField(text), expected);
 }
 
 // The row keeps its keys in insertion order; setting a key again replaces its text in place.

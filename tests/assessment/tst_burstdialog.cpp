@@ -147,9 +147,13 @@ void TestBurstDialog::typedNumbers_data()
     QTest::newRow("rectangular with commas")
         << true << QStringLiteral(" 6005300,5 ") << QStringLiteral("5500000,25") << QStringLiteral("0")
         << QStringList{"X разрыва=6005300.50", "Y разрыва=5500000.25", "Высота разрыва=0.00", "Оценка Д=уд"};
-    QTest::newRow("not a number counts as 0")
-        << true << QStringLiteral("6005100") << QStringLiteral("пять") << QStringLiteral("abc")
-        << QStringList{"Y разрыва=0.00", "Высота разрыва=0.00", "Оценка У=неуд"};
+    // a burst typed as numbers are written: grouped by threes, the angle in officers' notation
+    QTest::newRow("rectangular grouped, blank height")
+        << true << QStringLiteral("6 005 100") << QStringLiteral("5\u00A0500\u00A0000") << QString()
+        << QStringList{"X разрыва=6005100.00", "Y разрыва=5500000.00", "Высота разрыва=0.00", "Оценка Д=отл", "Оценка У=отл"};
+    QTest::newRow("polar grouped, officers' mils")
+        << false << QStringLiteral("5 100") << QStringLiteral("0-00") << QStringLiteral("165")
+        << QStringList{"X разрыва=6005100.00", "Оценка Д=отл", "Оценка У=отл"};
 }
 
 void TestBurstDialog::typedNumbers()

@@ -263,6 +263,56 @@ private slots:
             QVERIFY(Numbers::isGroupBlank(QChar(blank)));
         QVERIFY(!Numbers::isGroupBlank(QLatin1Char('\t')));
     }
+
+    // What a user types into a numeric field: the plain reader and the mil reader side by side.
+    // A text that is not a number gives nothing in both, never 0.
+    void readTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("plainOk");
+        QTest::addColumn<double>("plain");
+        QTest::addColumn<bool>("milsOk");
+        QTest::addColumn<double>("mils");
+        QTest::newRow("space groups") << "6 005 100" << true << 6005100.0 << true << 6005100.0;
+        QTest::newRow("no-break space groups, comma") << QStringLiteral("6\u00A0000\u00A0000,5") << true << 6000000.5 << true << 6000000.5;
+        QTest::newRow("thin space groups") << QStringLiteral("5\u2009500\u2009000") << true << 5500000.0 << true << 5500000.0;
+        QTest::newRow("narrow no-break space, point") << QStringLiteral("6\u202F065\u202F000.55") << true << 6065000.55 << true << 6065000.55;
+        QTest::newRow("comma") << "15,5" << true << 15.5 << true << 15.5;
+        QTest::newRow("point") << "0.25" << true << 0.25 << true << 0.25;
+        QTest::newRow("minus, blanks around") << "  -1 250  " << true << -1250.0 << true << -1250.0;
+        QTest::newRow("plain mils") << "1500" << true << 1500.0 << true << 1500.0;
+        QTest::newRow("grouped mils") << "1 500" << true << 1500.0 << true << 1500.0;
+        QTest::newRow("officers' mils") << "15-00" << false << 0.0 << true << 1500.0;
+        QTest::newRow("small divisions only") << "0-50" << false << 0.0 << true << 50.0;
+        QTest::newRow("negative officers' mils") << "-1-20" << false << 0.0 << true << -120.0;
+        QTest::newRow("officers' mils, blanks around") << QStringLiteral(" 59-99\u00A0") << false << 0.0 << true << 5999.0;
+        QTest::newRow("one small digit") << "15-0" << false << 0.0 << false << 0.0;
+        QTest::newRow("three small digits") << "15-000" << false << 0.0 << false << 0.0;
+        QTest::newRow("group of two") << "1 23 456" << false << 0.0 << false << 0.0;
+        QTest::newRow("letters after digits") << "12abc" << false << 0.0 << false << 0.0;
+        QTest::newRow("letter O for a zero") << QStringLiteral("6 0\u041E5") << false << 0.0 << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0 << false << 0.0;
+        QTest::newRow("blanks only") << "   " << false << 0.0 << false << 0.0;
+        QTest::newRow("double minus") << "--1" << false << 0.0 << false << 0.0;
+        QTest::newRow("two separators") << "1,5.5" << false << 0.0 << false << 0.0;
+        QTest::newRow("exponent") << "1e3" << false << 0.0 << false << 0.0;
+    }
+    void readTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, plainOk);
+        QFETCH(double, plain);
+        QFETCH(bool, milsOk);
+        QFETCH(double, mils);
+        const std::optional<double> p = Numbers::readTyped(text);
+        QCOMPARE(p.has_value(), plainOk);
+        if (p)
+            QCOMPARE(*p, plain);
+        const std::optional<double> m = Numbers::readTypedMils(text);
+        QCOMPARE(m.has_value(), milsOk);
+        if (m)
+            QCOMPARE(*m, mils);
+    }
 };
 
 int main(int argc, char *argv[])

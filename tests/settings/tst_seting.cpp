@@ -322,17 +322,20 @@ private slots:
         QTest::newRow("no name") << QStringLiteral("   ") << QStringLiteral("x") << QStringLiteral("1") << QStringLiteral("1")
                                  << QStringLiteral("Введите название точки.");
         QTest::newRow("bad x") << QStringLiteral("КНП-1") << QStringLiteral("abc") << QStringLiteral("y") << QStringLiteral("1")
-                               << QStringLiteral("Некорректное значение X.");
-        QTest::newRow("decimal comma rejected") << QStringLiteral("КНП-1") << QStringLiteral("6000000,5") << QStringLiteral("1")
-                                                << QStringLiteral("1") << QStringLiteral("Некорректное значение X.");
-        QTest::newRow("bad y") << QStringLiteral("КНП-1") << QStringLiteral("1") << QStringLiteral("") << QStringLiteral("h")
-                               << QStringLiteral("Некорректное значение Y.");
+                               << QStringLiteral("Поле «X (м)»: «abc» — не число.");
+        QTest::newRow("groups of two digits") << QStringLiteral("КНП-1") << QStringLiteral("60 00 000") << QStringLiteral("1")
+                                              << QStringLiteral("1") << QStringLiteral("Поле «X (м)»: «60 00 000» — не число.");
+        QTest::newRow("empty y") << QStringLiteral("КНП-1") << QStringLiteral("1") << QStringLiteral("") << QStringLiteral("h")
+                                 << QStringLiteral("Поле «Y (м)» не заполнено — введите число.");
         QTest::newRow("bad height") << QStringLiteral("КНП-1") << QStringLiteral("1") << QStringLiteral("2")
-                                    << QStringLiteral("1,5") << QStringLiteral("Некорректное значение высоты.");
+                                    << QStringLiteral("1.5.") << QStringLiteral("Поле «Высота (м)»: «1.5.» — не число.");
         QTest::newRow("not finite") << QStringLiteral("КНП-1") << QStringLiteral("1e999") << QStringLiteral("2")
-                                    << QStringLiteral("3") << QStringLiteral("Некорректное значение X.");
+                                    << QStringLiteral("3") << QStringLiteral("Поле «X (м)»: «1e999» — не число.");
         QTest::newRow("valid") << QStringLiteral("  КНП-1 ") << QStringLiteral("6065123.5") << QStringLiteral("7412345.25")
                                << QStringLiteral("-12.75") << QString();
+        // the same point typed as people write numbers: groups of three and a decimal comma
+        QTest::newRow("valid, grouped, comma") << QStringLiteral("КНП-1") << QStringLiteral("6 065 123,5")
+                                               << QStringLiteral("7\u00A0412\u00A0345,25") << QStringLiteral("-12,75") << QString();
     }
     void pointValidation()
     {

@@ -1,5 +1,5 @@
 #include "uFormShape.h"
-#include "Numbers.h"
+#include "NumberField.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <cmath>
@@ -47,12 +47,14 @@ QList<TGeoPoint> TFormShape::GenerateShapePoints() const
 
 void TFormShape::BtnOkClick()
 {
+    const std::optional<double> radius =
+        NumberField::read(FEdtRadius, QStringLiteral("Радиус (м)"), NumberField::Kind::Plain, kDefaultRadius);
+    if (!radius)
+        return;
     FShapeName = NameOrDefault(FEdtName->text(), QStringLiteral("Фигура "));
     const int type = FCBoxShapeType->currentIndex();
     FShapeType = type >= stCircle && type <= stTriangle ? TShapeType(type) : stCircle;
-    FRadius = Numbers::readNum(FEdtRadius->text(), kDefaultRadius);
-    if (FRadius <= 0)
-        FRadius = kDefaultRadius;
+    FRadius = *radius > 0 ? *radius : kDefaultRadius;
     FSelectedColor = ChosenColor(FCBoxColor, kDefaultColor);
     Finish(mrOk);
 }

@@ -30,8 +30,8 @@ public:
     QLineEdit *FEdtRadius = nullptr;
     QComboBox *FCBoxColor = nullptr;
 
-    // Takes the name (or "Фигура " and the time), the figure, the radius ("." or "," as the decimal
-    // separator; 100 m when it is not a number or not above 0) and the colour.
+    // Takes the name (or "Фигура " and the time), the figure, the radius as typed (100 m when
+    // blank or not above 0; a text that is not a number is refused) and the colour.
     void BtnOkClick() override;
 
 protected:

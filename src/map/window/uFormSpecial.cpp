@@ -1,9 +1,11 @@
 #include "uFormSpecial.h"
 #include "Dialogs.h"
+#include "NumberField.h"
 #include "Numbers.h"
 #include "TouchScroll.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,17 +132,18 @@ void TFormSpecial::BtnAddPointClick()
         Dialogs::message(this, QStringLiteral("Максимум 25 точек."));
         return;
     }
+    // latitude and longitude on lines of their own, so that a long coordinate ("6 065 000,55")
+    // shows whole on a narrow screen; the delete button stands beside both
     auto *panel = new QWidget(FPointsHost);
-    panel->setFixedHeight(64);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(4);
-    auto label = [&](const QString &AText) {
-        auto *l = new QLabel(AText, panel);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    auto edit = [&](int ALine, const QString &ACaption, double AValue, const QString &AHint) {
+        auto *l = new QLabel(ACaption, panel);
         l->setFont(PixelFont(l->font(), 14));
-        row->addWidget(l);
-    };
-    auto edit = [&](double AValue, const QString &AHint) {
+        grid->addWidget(l, ALine, 0);
         auto *e = new QLineEdit(Numbers::toText(AValue), panel);
         e->setFont(PixelFont(e->font(), 16));
         e->setFixedHeight(TouchScroll::kMinTargetPx);
@@ -148,19 +151,17 @@ void TFormSpecial::BtnAddPointClick()
         e->setPlaceholderText(AHint);
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         MarkStart(e);
-        row->addWidget(e, 1);
+        grid->addWidget(e, ALine, 1);
         return e;
     };
     TPointRow r;
-    label(QStringLiteral("Lat:"));
-    r.Lat = edit(FBasePoint.Lat, QStringLiteral("Широта"));
-    label(QStringLiteral("Lon:"));
-    r.Lon = edit(FBasePoint.Lon, QStringLiteral("Долгота"));
+    r.Lat = edit(0, QStringLiteral("Lat:"), FBasePoint.Lat, QStringLiteral("Широта"));
+    r.Lon = edit(1, QStringLiteral("Lon:"), FBasePoint.Lon, QStringLiteral("Долгота"));
     r.Delete = new QPushButton(QStringLiteral("✖"), panel);
     r.Delete->setFont(PixelFont(r.Delete->font(), 18));
     r.Delete->setFixedSize(TouchScroll::kMinTargetPx, TouchScroll::kMinTargetPx);
     r.Delete->setProperty(kTag, int(FPointPanels.size()));
-    row->addWidget(r.Delete);
+    grid->addWidget(r.Delete, 0, 2, 2, 1, Qt::AlignVCenter);
     QPushButton *del = r.Delete;
     connect(del, &QPushButton::clicked, this, [this, del] { BtnDeletePointClick(del->property(kTag).toInt()); });
 
@@ -200,30 +201,43 @@ void TFormSpecial::SetBasePoint(const TGeoPoint &APoint)
     }
 }
 
-QList<TGeoPoint> TFormSpecial::CollectPoints() const
+bool TFormSpecial::CollectPoints(QList<TGeoPoint> &APoints) const
 {
-    QList<TGeoPoint> points;
-    for (const TPointRow &r : FPointEdits) {
-        const TGeoPoint p{Numbers::readNum(r.Lat->text(), 0), Numbers::readNum(r.Lon->text(), 0)};
+    APoints.clear();
+    for (int i = 0; i < FPointEdits.size(); ++i) {
+        const TPointRow &r = FPointEdits[i];
+        NumberField::Reader num;
+        const TGeoPoint p{num.plain(r.Lat, QStringLiteral("Lat (точка %1)").arg(i + 1), 0.0),
+                          num.plain(r.Lon, QStringLiteral("Lon (точка %1)").arg(i + 1), 0.0)};
+        if (!num.ok())
+            return false;
         if (p.Lat == 0 && p.Lon == 0)
             continue;
-        points << p;
+        APoints << p;
     }
-    return points;
+    return true;
 }
 
 void TFormSpecial::BtnOkClick()
 {
-    FSpecialName = NameOrDefault(FEdtName->text(), QStringLiteral("Объект "));
     const int t = FCBoxType->currentIndex();
-    FSpecialType = t >= stZone && t <= stRubezh ? TSpecialType(t) : stZone;
-    FDistance = Numbers::readNum(FEdtDistance->text(), kDefaultDistance);
-    if (FDistance <= 0)
-        FDistance = kDefaultDistance;
-    FStartAngle = Numbers::readNum(FEdtAngle1->text(), kDefaultStartAngle);
-    FEndAngle = Numbers::readNum(FEdtAngle2->text(), kDefaultEndAngle);
+    const TSpecialType type = t >= stZone && t <= stRubezh ? TSpecialType(t) : stZone;
+    // a blank field takes its starting value; a boundary keeps the start angle although its
+    // field is disabled, so every field is read whatever the type
+    NumberField::Reader num;
+    const double distance = num.plain(FEdtDistance, QStringLiteral("Расстояние (м)"), kDefaultDistance);
+    const double startAngle = num.plain(FEdtAngle1, QStringLiteral("Начальный угол (°)"), kDefaultStartAngle);
+    const double endAngle = num.plain(FEdtAngle2, QStringLiteral("Конечный угол (°)"), kDefaultEndAngle);
+    QList<TGeoPoint> points;
+    if (!num.ok() || (type == stZone && !CollectPoints(points)))
+        return;
+    FSpecialName = NameOrDefault(FEdtName->text(), QStringLiteral("Объект "));
+    FSpecialType = type;
+    FDistance = distance > 0 ? distance : kDefaultDistance;
+    FStartAngle = startAngle;
+    FEndAngle = endAngle;
     FInfinite = FCbInfinite->isChecked();
-    FPoints = FSpecialType == stZone ? CollectPoints() : QList<TGeoPoint>();
+    FPoints = points;
     FSelectedColor = ChosenColor(FCBoxColor, kDefaultColor);
     Finish(mrOk);
 }

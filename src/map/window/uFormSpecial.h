@@ -61,9 +61,9 @@ public:
     void BtnAddPointClick();
     // Removes row AIndex (nothing outside the rows); the rows after it are renumbered.
     void BtnDeletePointClick(int AIndex);
-    // Takes the name (or "Объект " and the time), the type, the numbers ("." or ","; distance 100
-    // when not a number or not above 0, start angle 0, end angle 90), the check box, the zone's
-    // vertices and the colour.
+    // Takes the name (or "Объект " and the time), the type, the numbers as typed (distance 100
+    // when blank or not above 0, start angle 0 and end angle 90 when blank), the check box, the
+    // zone's vertices and the colour. A field that is not a number is refused and the dialog stays.
     void BtnOkClick() override;
 
 protected:
@@ -73,9 +73,9 @@ protected:
 
 private:
     void ClearPointRows();
-    // The rows' points in order ("." or ","; 0 for a coordinate that is not a number); a row of
-    // 0 and 0 is left out.
-    QList<TGeoPoint> CollectPoints() const;
+    // The rows' points in order (a blank coordinate is 0; a row of 0 and 0 is left out); false,
+    // after the message, when a coordinate is not a number.
+    bool CollectPoints(QList<TGeoPoint> &APoints) const;
 
     QWidget *FPointsHost = nullptr;   // the vertex list's content
     QWidget *FInfiniteRow = nullptr;  // the check box and its gap

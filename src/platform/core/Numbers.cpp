@@ -44,6 +44,24 @@ double parse(const QString &text, bool *ok)
     return good ? v : 0.0;
 }
 
+namespace {
+
+// A number already checked for its form, with "." or "," as the separator ("2." included); nothing
+// when it lies beyond double's range.
+std::optional<double> decimalValue(QString t)
+{
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
 double readNum(const QString &text, double def)
 {
     if (text.isEmpty())
@@ -52,15 +70,7 @@ double readNum(const QString &text, double def)
         QStringLiteral("^\\s*[+-]?(?:\\d+(?:[.,]\\d*)?|[.,]\\d+)(?:[eE][+-]?\\d+)?\\s*$"));
     if (!number.match(text).hasMatch())
         return def;
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return def;
-    return v;
+    return decimalValue(text.trimmed()).value_or(def);
 }
 
 bool parseFinite(QStringView AText, double &AValue)
@@ -103,6 +113,23 @@ std::optional<QString> joinDigitGroups(const QString &text)
     QString number = m.captured(1);
     number.removeIf(isGroupBlank);
     return number;
+}
+
+std::optional<double> readTyped(const QString &text)
+{
+    const std::optional<QString> joined = joinDigitGroups(text);
+    return joined ? decimalValue(*joined) : std::nullopt;
+}
+
+std::optional<double> readTypedMils(const QString &text)
+{
+    static const QRegularExpression officers(
+        QStringLiteral("^[ \\x{00A0}\\x{2009}\\x{202F}]*([+-]?)(\\d+)-(\\d{2})[ \\x{00A0}\\x{2009}\\x{202F}]*$"));
+    const QRegularExpressionMatch m = officers.match(text);
+    if (!m.hasMatch())
+        return readTyped(text);
+    const double mils = m.captured(2).toDouble() * 100 + m.captured(3).toDouble();
+    return m.captured(1) == QLatin1String("-") ? -mils : mils;
 }
 
 QString formatArgs(const char *pattern, std::initializer_list<FmtArg> args)

@@ -31,6 +31,15 @@ bool isGroupBlank(QChar c);
 // allowed: the number without any of the blanks ("6065000,5"). Otherwise nothing: "1 23 456",
 // "12 abc" and "" are not such numbers.
 std::optional<QString> joinDigitGroups(const QString &text);
+// A number the user typed into a field: "." or "," as the decimal separator, the integer digits
+// grouped by threes (joinDigitGroups) or not grouped, a leading sign, blanks around ("6 005 100",
+// "-12,5", "0.25"). Nothing for anything else, an empty text included: a field that is not a
+// number must be refused, never read as 0.
+std::optional<double> readTyped(const QString &text);
+// An angle in mils as the user types it: a plain number as readTyped, or the officers' notation of
+// big divisions, a hyphen and exactly two digits of small divisions ("15-00" = 1500, "0-50" = 50,
+// "-1-20" = -120).
+std::optional<double> readTypedMils(const QString &text);
 // One value for fmt: a number or a text.
 struct FmtArg {
     enum Kind { Real, Int, Text } kind;

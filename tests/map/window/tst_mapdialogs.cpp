@@ -391,7 +391,8 @@ private slots:
         QCOMPARE(got, name);
     }
 
-    // The radius as typed: a decimal point or comma, anything else the default 100 m.
+    // The radius as typed: a decimal point or comma, digit groups; blank, zero or negative the
+    // default 100 m. (Texts that are not numbers are refused: see tst_numberfields.)
     void radiusAsTyped_data()
     {
         QTest::addColumn<QString>("text");
@@ -399,17 +400,18 @@ private slots:
         QTest::newRow("point") << "1.5" << 1.5;
         QTest::newRow("comma") << "1,5" << 1.5;
         QTest::newRow("blanks around") << " 250,25 " << 250.25;
+        QTest::newRow("digit groups") << "12 500" << 12500.0;
         QTest::newRow("negative") << "-5" << 100.0;
         QTest::newRow("zero") << "0" << 100.0;
-        QTest::newRow("letters") << "abc" << 100.0;
-        QTest::newRow("two separators") << "1,5.2" << 100.0;
         QTest::newRow("empty") << "" << 100.0;
     }
     void radiusAsTyped()
     {
         QFETCH(QString, text);
         QFETCH(double, radius);
+        Dialogs::DialogScript script;
         const TShapeResult r = ShapeAfterOk(stCircle, text);
+        QVERIFY(script.shown.isEmpty());
         QCOMPARE(r.radius, radius);
         KV_COMPARE_NEAR(Distance(kTap, r.points.value(0)), radius, 1e-6);
     }
@@ -581,9 +583,9 @@ private slots:
         QTest::addColumn<double>("wantAngle1");
         QTest::addColumn<double>("wantAngle2");
         QTest::newRow("ray") << int(stRay) << "2500,5" << "45.5" << "" << false << "TUserRay" << 2500.5 << 45.5 << 90.0;
-        QTest::newRow("ray, bad numbers") << int(stRay) << "-1" << "x" << "" << true << "TUserRay" << 100.0 << 0.0 << 90.0;
+        QTest::newRow("ray, blank angle, negative distance") << int(stRay) << "-1" << "" << "" << true << "TUserRay" << 100.0 << 0.0 << 90.0;
         QTest::newRow("sector") << int(stSector) << "800" << "350" << "10,25" << true << "TUserSector" << 800.0 << 350.0 << 10.25;
-        QTest::newRow("sector, bad end") << int(stSector) << "" << "-30" << "кон" << true << "TUserSector" << 100.0 << -30.0 << 90.0;
+        QTest::newRow("sector, blank end and distance") << int(stSector) << "" << "-30" << " " << true << "TUserSector" << 100.0 << -30.0 << 90.0;
         QTest::newRow("boundary") << int(stRubezh) << "12000" << "270" << "5" << true << "TUserBoundary" << 12000.0 << 270.0 << 5.0;
     }
     void createObject()
@@ -631,15 +633,15 @@ private slots:
         }
     }
 
-    // A zone: the rows in order, coordinates with a point or comma, unreadable ones 0, rows of
-    // 0 and 0 left out; a zone of such rows only has no vertices.
+    // A zone: the rows in order, coordinates with a point or comma, blank ones 0, rows of 0 and 0
+    // left out; a zone of such rows only has no vertices.
     void zoneVertices_data()
     {
         QTest::addColumn<QStringList>("cells");   // lat, lon, lat, lon, …
         QTest::addColumn<QList<TGeoPoint>>("points");
-        QTest::newRow("typed") << QStringList{"55,1", "37.2", "0", "0", "abc", "37", "55.3", "37,4"}
+        QTest::newRow("typed") << QStringList{"55,1", "37.2", "0", "0", "", "37", "55.3", "37,4"}
                                << QList<TGeoPoint>{{55.1, 37.2}, {0, 37}, {55.3, 37.4}};
-        QTest::newRow("all zero") << QStringList{"0", "0", "", "x"} << QList<TGeoPoint>{};
+        QTest::newRow("all zero") << QStringList{"0", "0", "", " "} << QList<TGeoPoint>{};
     }
     void zoneVertices()
     {

@@ -315,9 +315,11 @@ private slots:
         // the name is text, the coordinates and the height are asked as numbers
         QList<Dialogs::InputKind> asked;
         for (const Dialogs::DialogScript::Shown &shown : script.shown)
-            asked << shown.input;
-        const QList<Dialogs::InputKind> numbers(3, Dialogs::InputKind::Number);
-        QCOMPARE(asked, (QList<Dialogs::InputKind>{Dialogs::InputKind::Text} + numbers).first(asked.size()));
+            if (shown.kind == QLatin1String("input"))
+                asked << shown.input;
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first(), Dialogs::InputKind::Text);
+        QCOMPARE(asked.count(Dialogs::InputKind::Number), asked.size() - 1);   // every question again after a refusal too
         QCOMPARE(PM().GetAllPoints().size(), added ? 1 : 0);
         if (!added)
             return;

@@ -130,7 +130,7 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     if (AOwner)
         AOwner->window()->installEventFilter(this);
 
-    WindowSize::FitToScreen(this, kDesignSize, AOwner);
+    WindowSize::FitAndCentre(this, kDesignSize, AOwner);
 }
 
 TFormAstronomy::~TFormAstronomy()

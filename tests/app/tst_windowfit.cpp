@@ -146,13 +146,17 @@ private slots:
 
     void cleanup()
     {
-        // the dialogs before the windows that own them: an owner going away closes its dialogs
+        // the dialogs before the windows that own them: an owner going away closes its dialogs;
         QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->parentWidget())
                 windows.prepend(w);
             else
                 windows.append(w);
+        // hidden first, as the application hides a window before it frees it
+        for (const QPointer<QWidget> &w : windows)
+            if (w)
+                w->hide();
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
     }

@@ -25,12 +25,12 @@ const QScreen *ScreenOf(const QWidget *AWindow, const QWidget *AOwner)
     return QGuiApplication::primaryScreen();
 }
 
-void Place(QWidget *AWindow, QSize ADesign, const QWidget *AOwner)
+QRect Place(QWidget *AWindow, QSize ADesign, const QWidget *AOwner)
 {
     const QScreen *screen = ScreenOf(AWindow, AOwner);
     if (!screen) {
         AWindow->resize(ADesign);
-        return;
+        return AWindow->geometry();
     }
     const QRect avail = screen->availableGeometry();
     const QMargins frame = FrameMargins(AWindow);
@@ -44,22 +44,25 @@ void Place(QWidget *AWindow, QSize ADesign, const QWidget *AOwner)
     outer.moveLeft(std::max(avail.left(), std::min(outer.left(), avail.right() + 1 - outer.width())));
     outer.moveTop(std::max(avail.top(), std::min(outer.top(), avail.bottom() + 1 - outer.height())));
     AWindow->setGeometry(outer.marginsRemoved(frame));
+    return AWindow->geometry();
 }
 
-// Fits the window once more as it is first shown: only then does the platform know its frame.
+// Fits the window once more as it is first shown: only then does the platform know its frame. A
+// window its caller has sized or moved since is left as the caller wants it.
 class TFitOnFirstShow : public QObject
 {
 public:
-    TFitOnFirstShow(QWidget *AWindow, QSize ADesign, const QWidget *AOwner)
-        : QObject(AWindow), FDesign(ADesign), FOwner(AOwner)
+    TFitOnFirstShow(QWidget *AWindow, QSize ADesign, const QWidget *AOwner, QRect APlaced)
+        : QObject(AWindow), FDesign(ADesign), FOwner(AOwner), FPlaced(APlaced)
     {
         setObjectName(QStringLiteral("kvFitOnFirstShow"));
         AWindow->installEventFilter(this);
     }
-    void Reset(QSize ADesign, const QWidget *AOwner)
+    void Reset(QSize ADesign, const QWidget *AOwner, QRect APlaced)
     {
         FDesign = ADesign;
         FOwner = AOwner;
+        FPlaced = APlaced;
     }
 
 protected:
@@ -68,7 +71,8 @@ protected:
         if (AEvent->type() == QEvent::Show && AWatched == parent()) {
             auto *window = static_cast<QWidget *>(AWatched);
             window->removeEventFilter(this);
-            Place(window, FDesign, FOwner.data());
+            if (window->geometry() == FPlaced)
+                Place(window, FDesign, FOwner.data());
             deleteLater();
         }
         return false;
@@ -77,6 +81,7 @@ protected:
 private:
     QSize FDesign;
     QPointer<const QWidget> FOwner;
+    QRect FPlaced;
 };
 
 } // namespace
@@ -95,13 +100,13 @@ QMargins FrameMargins(const QWidget *AWindow)
 
 void FitAndCentre(QWidget *AWindow, QSize ADesign, const QWidget *AOwner)
 {
-    Place(AWindow, ADesign, AOwner);
+    const QRect placed = Place(AWindow, ADesign, AOwner);
     if (AWindow->isVisible())
         return;
     if (QObject *pending = AWindow->findChild<QObject *>(QStringLiteral("kvFitOnFirstShow"), Qt::FindDirectChildrenOnly))
-        static_cast<TFitOnFirstShow *>(pending)->Reset(ADesign, AOwner);
+        static_cast<TFitOnFirstShow *>(pending)->Reset(ADesign, AOwner, placed);
     else
-        new TFitOnFirstShow(AWindow, ADesign, AOwner);
+        new TFitOnFirstShow(AWindow, ADesign, AOwner, placed);
 }
 
 } // namespace WindowSize

@@ -21,7 +21,8 @@ QMargins FrameMargins(const QWidget *AWindow);
 // Sizes AWindow's client area to ADesign bounded by the available area of the screen (AOwner's,
 // the primary screen without an owner) less the frame, and places the whole window inside that
 // area: centred over AOwner's window when that is shown, otherwise in the middle of the area.
-// When the window is first shown the fit is done once more with the frame the platform gave it.
+// When the window is first shown the fit is done once more with the frame the platform gave it,
+// unless the caller has resized or moved it in between.
 void FitAndCentre(QWidget *AWindow, QSize ADesign, const QWidget *AOwner);
 
 } // namespace WindowSize

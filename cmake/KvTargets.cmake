@@ -10,7 +10,8 @@ function(kv_library name)
 endfunction()
 
 # kv_tests(<prefix> DEPS ...): every tst_*.cpp of the folder becomes one Qt Test executable,
-# registered with CTest, run offscreen with HOME and TMPDIR pointing at its own scratch folders.
+# registered with CTest, run offscreen with HOME and TMPDIR pointing at its own scratch folders, on
+# a full-HD screen (Qt's own offscreen screen, 800 × 600, is lower than a window's design size).
 function(kv_tests prefix)
   cmake_parse_arguments(KV "" "" "DEPS;EXTRA" ${ARGN})
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
@@ -30,7 +31,7 @@ function(kv_tests prefix)
       set(_sanenv ";TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan-qt.supp")
     endif()
     set_tests_properties(${_exe} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};TMPDIR=${_tmp};XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;XDG_DATA_HOME=${_home}/.local/share;LC_ALL=C.UTF-8${_sanenv}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/fixtures/screens/screen-1920x1080.json;HOME=${_home};TMPDIR=${_tmp};XDG_CONFIG_HOME=${_home}/.config;XDG_CACHE_HOME=${_home}/.cache;XDG_DATA_HOME=${_home}/.local/share;LC_ALL=C.UTF-8${_sanenv}"
       TIMEOUT 600)
   endforeach()
 endfunction()

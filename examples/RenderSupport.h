@@ -1,14 +1,23 @@
 #pragma once
 // What the render programs share: a scratch home, so nothing of the user's own files is read or
-// written, and the common arguments <output folder> [style name or "-"] [width x height].
+// written, the common arguments <output folder> [style name or "-"] [width x height], and the
+// picture of the whole screen as the user sees it (scripts/pictures runs the programs on virtual
+// screens of the tablets' sizes).
 #include "AppStyles.h"
 #include "Numbers.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QWidget>
 
 namespace RenderSupport {
 
@@ -33,7 +42,8 @@ inline void UseScratchFolders(const QTemporaryDir &AScratch)
 
 struct TRenderArgs
 {
-    QString Out;   // the output folder, made
+    QString Out;    // the output folder, made
+    QString Look;   // "default", or the style's name in small letters
     QSize Size;
 };
 
@@ -45,8 +55,11 @@ inline TRenderArgs ReadRenderArgs(int argc, char *argv[], QSize ADefault)
     TRenderArgs a;
     a.Out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(a.Out);
-    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-"))
+    a.Look = QStringLiteral("default");
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) != QLatin1String("-")) {
         AppStyles::ApplyStyle(AppStyles::StyleIndex(QString::fromLocal8Bit(argv[2])));
+        a.Look = QString::fromLocal8Bit(argv[2]).toLower();
+    }
     a.Size = ADefault;
     if (argc > 3) {
         const QStringList wh = QString::fromLocal8Bit(argv[3]).split(QLatin1Char('x'));
@@ -54,6 +67,30 @@ inline TRenderArgs ReadRenderArgs(int argc, char *argv[], QSize ADefault)
             a.Size = QSize(wh[0].toInt(), wh[1].toInt());
     }
     return a;
+}
+
+// Handles what is pending, layouts that ask for another pass included, without waiting on a clock.
+inline void Settle()
+{
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Waits until AWindow is on the screen, then saves the whole screen as the user sees it, the
+// window where the application put it and whatever else is open: "<window>-<W>-<look>.png" in
+// the output folder, W the screen's width. False when the window never showed.
+inline bool Shoot(const TRenderArgs &AArgs, QWidget *AWindow, const QString &AName)
+{
+    AWindow->show();
+    if (!QTest::qWaitForWindowExposed(AWindow))
+        return false;
+    QThreadPool::globalInstance()->waitForDone();   // what the window computes in the background
+    Settle();                                       // and its answers shown
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(AArgs.Out, AName).arg(screen->geometry().width()).arg(AArgs.Look);
+    return screen->grabWindow(0).save(file);
 }
 
 } // namespace RenderSupport

@@ -1,6 +1,7 @@
-// Renders the assessment window and its dialogs into PNG files, with a small points database and
-// two results, in a scratch home folder (nothing of the user's own files is read or written):
-//   render_assessment <output folder> [style name or "-"] [width x height, e.g. 360x640]
+// Pictures of the screen with the assessment window and each of its dialogs over it, opened as the
+// application opens them, with a small points database and two results, in a scratch home folder
+// (nothing of the user's own files is read or written):
+//   render_assessment <output folder> [style name or "-"]
 #include "AppStyles.h"
 #include "RenderSupport.h"
 #include "Numbers.h"
@@ -12,41 +13,17 @@
 #include <QTableWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QDir>
-#include <QEventLoop>
 #include <QListWidget>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTimer>
-
-static void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(250, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// A dialog drawn over the window it belongs to, as the user sees it.
-static QImage over(QWidget *window, QWidget *dialog)
-{
-    QImage img = window->grab().toImage();
-    const QImage box = dialog->grab().toImage();
-    QPainter p(&img);
-    p.fillRect(img.rect(), QColor(0, 0, 0, 110));
-    p.drawImage(std::max(0, (img.width() - box.width()) / 2), std::max(0, (img.height() - box.height()) / 2), box);
-    return img;
-}
 
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
     RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
-    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(400, 600));
-    const QString out = args.Out;
-    const QSize size = args.Size;
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize());
 
     TPointsManager &pm = TPointsManager::GetInstance();
     pm.SetFileName(RenderSupport::ScratchHome(scratch) + QStringLiteral("/Documents/points.json"));
@@ -67,12 +44,11 @@ int main(int argc, char *argv[])
     add("Цель 22", ptTarget, 5435100, 7314050, 171);
 
     Talgoritms w;
-    w.resize(size);
     w.FSelectedKNPIDs = {k1, k2};
     w.FSelectedOPIDs = {o1};
     w.FSelectedTargetIDs = {t1};
     w.UpdateSelectedLabels();
-    w.show();
+    bool ok = RenderSupport::Shoot(args, &w, QStringLiteral("assessment-window"));
     TBreakForm *burst = TBreakForm::ShowBreakForm(
         &w, w.FSelectedKNPIDs, w.FSelectedOPIDs, w.FSelectedTargetIDs,
         [](std::int32_t id, TPointRecord &p) { return TPointsManager::GetInstance().GetPointByID(id, p); },
@@ -84,25 +60,20 @@ int main(int argc, char *argv[])
         burst->FBreakAngleEdit->setText(QString::fromUtf8(angle));
         burst->btnSolveClick();
     }
-    settle();
-    over(&w, burst).save(out + QStringLiteral("/assessment-burst.png"));
+    ok &= RenderSupport::Shoot(args, burst, QStringLiteral("assessment-burst"));
     burst->hide();
-    settle();
-    w.grab().save(out + QStringLiteral("/assessment-window.png"));
+    RenderSupport::Settle();
     w.FScrollBox->ensureWidgetVisible(w.btnLoadData, 0, 10);
-    settle();
-    w.grab().save(out + QStringLiteral("/assessment-results.png"));
+    ok &= RenderSupport::Shoot(args, &w, QStringLiteral("assessment-results"));
     w.FScrollBox->ensureWidgetVisible(w.grpKNP, 0, 0);
 
     TSelectionForm *selection = w.ShowSelectionDialog(ptTarget, &Talgoritms::FSelectedTargetIDs, nullptr);
-    settle();
-    over(&w, selection).save(out + QStringLiteral("/assessment-selection.png"));
-    selection->close();
+    ok &= RenderSupport::Shoot(args, selection, QStringLiteral("assessment-selection"));
+    selection->hide();
 
     w.btnTargetPolarClick();
     w.FPolarForm->FPolarDistEdit->setText(QStringLiteral("1250,5"));
-    settle();
-    over(&w, w.FPolarForm).save(out + QStringLiteral("/assessment-polar.png"));
+    ok &= RenderSupport::Shoot(args, w.FPolarForm, QStringLiteral("assessment-polar"));
     w.FPolarForm->hide();
 
     for (const auto &[name, lat] : {std::pair{"Район огня 1", 55.70}, std::pair{"Район огня 2", 55.74}}) {
@@ -111,21 +82,18 @@ int main(int argc, char *argv[])
         polygon->SetPoints({{lat, 37.60}, {lat + 0.01, 37.60}, {lat + 0.01, 37.62}, {lat, 37.62}});
         w.AddPolygon(std::move(polygon));
     }
+    RenderSupport::Settle();
     w.FScrollBox->ensureWidgetVisible(w.FPolygonGrid, 0, 10);
-    settle();
-    w.grab().save(out + QStringLiteral("/assessment-polygons.png"));
+    ok &= RenderSupport::Shoot(args, &w, QStringLiteral("assessment-polygons"));
     w.CreatePolygonClick();
     w.FPolygonDialog->FEdtX[0]->setText(QStringLiteral("55,7512"));
-    // on a screen as narrow as the window the dialog is no wider than it
-    w.FPolygonDialog->resize(std::min(480, size.width()), std::min(520, size.height()));
-    settle();
-    over(&w, w.FPolygonDialog).save(out + QStringLiteral("/assessment-polygon-dialog.png"));
+    ok &= RenderSupport::Shoot(args, w.FPolygonDialog, QStringLiteral("assessment-polygon-dialog"));
     w.FPolygonDialog->hide();
     w.FScrollBox->ensureWidgetVisible(w.grpKNP, 0, 0);
 
     w.btnInfoClick();
     w.FQuickInfoForm->SolveClick();
-    settle();
-    over(&w, w.FQuickInfoForm).save(out + QStringLiteral("/assessment-quickinfo.png"));
-    return 0;
+    ok &= RenderSupport::Shoot(args, w.FQuickInfoForm, QStringLiteral("assessment-quickinfo"));
+    w.FQuickInfoForm->hide();
+    return ok ? 0 : 1;
 }

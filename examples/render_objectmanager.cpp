@@ -1,5 +1,5 @@
-// The object manager window with a few objects, rendered to a PNG.
-//   render_objectmanager <out dir> <style name or -> <W>x<H> <file name> [progress]
+// The object manager window with a few objects, as it opens on the screen, in a picture of the screen.
+//   render_objectmanager <out dir> <style name or -> [progress]
 #include "AppStyles.h"
 #include "RenderSupport.h"
 #include "Numbers.h"
@@ -18,10 +18,7 @@ int main(int argc, char *argv[])
     RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
     const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
-    const QString out = args.Out;
-    const QSize size = args.Size;
-    const QString name = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("objectmanager");
-    const bool progress = argc > 5 && QString::fromLocal8Bit(argv[5]) == QLatin1String("progress");
+    const bool progress = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("progress");
 
     TUserObjectManager layer;
     auto point = [&](const QString &n, bool visible) {
@@ -42,10 +39,9 @@ int main(int argc, char *argv[])
     point(QStringLiteral("Цель 101"), true);
 
     TFormObjectManager form;
-    form.resize(size);
     form.SetObjectManager(&layer);
     form.show();
-    QApplication::processEvents();
+    RenderSupport::Settle();
     form.ShowRow(0)->FCheck->setChecked(true);
     if (progress) {
         // a real export held at its start until the picture is taken
@@ -56,8 +52,7 @@ int main(int argc, char *argv[])
         form.StartExport(scratch.filePath(QStringLiteral("objects.geojson")), form.ListedObjects());
         form.FAniIndicator->setValue(42);
     }
-    QApplication::processEvents();
-    form.grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const bool shot = RenderSupport::Shoot(args, &form, progress ? QStringLiteral("objectmanager-progress") : QStringLiteral("objectmanager"));
     form.CancelWork();
-    return 0;
+    return shot ? 0 : 1;
 }

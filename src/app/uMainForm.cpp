@@ -10,6 +10,7 @@
 #include "map.h"
 #include "uExactDatum.h"
 #include "uScaledLayout.h"
+#include "WindowSize.h"
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -81,7 +82,7 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     connect(btn_doing, &QPushButton::clicked, this, &TMainForm::btn_doingClick);
     connect(btn_algoritm, &QPushButton::clicked, this, &TMainForm::btn_algoritmClick);
 
-    resize(kFormDesignSize);
+    WindowSize::FitAndCentre(this, kFormDesignSize, parent);
     FormCreate();
 }
 
@@ -140,7 +141,7 @@ void TMainForm::ShowChildForm(const TFormFactory &factory)
     form->installEventFilter(this);
     FChild = form;
     if (form->size().isEmpty() || form->size() == QSize(640, 480))
-        form->resize(kFormDesignSize);
+        WindowSize::FitAndCentre(form, kFormDesignSize, this);
     hide();
     form->show();
     form->raise();

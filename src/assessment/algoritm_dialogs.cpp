@@ -103,7 +103,8 @@ void TSelectionForm::OkClick()
 TPolarForm::TPolarForm(Talgoritms *owner)
     : TAlgoritmsDialog(owner, QStringLiteral("FPolarForm"), QStringLiteral("Полярные координаты цели"), QSize(350, 340))
 {
-    auto *form = new QFormLayout(this);
+    // the fields scroll when the window is lower than they need (a large font, a small screen)
+    auto *form = new QFormLayout(TouchScroll::ScrollForm(this).Content);
     form->setContentsMargins(10, 10, 10, 10);
     // captions above their fields: the fields get the whole width, the hint of the name fits
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);

@@ -5,6 +5,7 @@
 #include "FormDesign.h"
 #include "TouchScroll.h"
 #include "map.h"
+#include "WindowSize.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -41,7 +42,7 @@ void Tsettings::FormCreate()
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Настройки"));
-    resize(kFormDesignSize);
+    WindowSize::FitAndCentre(this, kFormDesignSize, parentWidget());
     FEditingPointID = -1;
 
     auto *outer = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 #include "FormDesign.h"
 #include "TaskInfo.h"
 #include "TouchScroll.h"
+#include "WindowSize.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -164,7 +165,7 @@ QString Tfaqs::Prompt()
 Tfaqs::Tfaqs(QWidget *parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Справка"));
-    resize(kFormDesignSize);
+    WindowSize::FitAndCentre(this, kFormDesignSize, parent);
 
     lblInfo1 = new QWidget(this);
     lblInfo1->setObjectName(QStringLiteral("lblInfo1"));
@@ -250,10 +251,12 @@ void Tfaqs::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int w = width(), h = height();
     lblInfo1->setGeometry(0, 0, w, h);
-    // design: list at (24, 48) a fingertip high, text area at (24, 96) 369 × 521 in a 410 × 650 window
+    // design: list at (24, 48) a fingertip high, text area 12 px below it down to 33 px above
+    // the bottom, 369 px wide in a 410 × 650 window
     const int innerW = std::max(120, w - 41);
-    cbb1->setGeometry(24, 48, innerW, TouchScroll::kMinTargetPx);
-    mmo1->setGeometry(24, 96, innerW, std::max(100, h - 129));
+    const int listH = TouchScroll::kMinTargetPx;
+    cbb1->setGeometry(24, 48, innerW, listH);
+    mmo1->setGeometry(24, 60 + listH, innerW, std::max(100, h - 93 - listH));
     FitWideLines();
 }
 

@@ -12,6 +12,7 @@
 #include "TouchScroll.h"
 #include "uInputBuilder.h"
 #include "ServiceTasks.h"
+#include "WindowSize.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -38,7 +39,7 @@ Tdoings::Tdoings(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("doings"));
     setWindowTitle(QStringLiteral("Расчеты"));
-    resize(kFormDesignSize);
+    WindowSize::FitAndCentre(this, kFormDesignSize, parent);
     FCalcCounter = 0;
 
     auto *stack = new QStackedLayout(this);

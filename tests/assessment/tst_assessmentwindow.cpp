@@ -713,6 +713,8 @@ private slots:
         const std::int32_t k = PM().AddPoint(Pt("КНП-1", ptKNP, 6000000, 5500000));
         const std::int32_t t = PM().AddPoint(Pt("Цель-1", ptTarget, 6005000, 5500000));
         Talgoritms w;
+        w.show();   // as the application shows it: the window's own frame is known
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.FSelectedKNPIDs = {k};
         w.FSelectedTargetIDs = {t};
         w.btnKNPSelect->click();

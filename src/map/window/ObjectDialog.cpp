@@ -55,7 +55,7 @@ TObjectDialog::TObjectDialog(QWidget *AOwner, const QString &ACaption, QSize ADe
     if (AOwner)
         AOwner->window()->installEventFilter(this);
 
-    WindowSize::FitToScreen(this, ADesignSize, AOwner);
+    WindowSize::FitAndCentre(this, ADesignSize, AOwner);
 }
 
 const QList<TObjectDialog::TColorEntry> &TObjectDialog::ColorEntries()

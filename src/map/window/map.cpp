@@ -16,6 +16,7 @@
 #include "Numbers.h"
 #include "PostTo.h"
 #include "TouchScroll.h"
+#include "WindowSize.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -128,9 +128,7 @@ void Tmaps::FormCreate(QGeoPositionInfoSource *ALocationSensor)
 {
     // 1. size, caption, background
     setWindowTitle(QStringLiteral("Карта"));
-    resize(400, 600);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    WindowSize::FitAndCentre(this, QSize(400, 600), parentWidget());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -175,7 +175,7 @@ TFormAreaDownload::TFormAreaDownload(QWidget *AOwner, TTileCacheManager *ACache,
 
     if (AOwner)
         AOwner->window()->installEventFilter(this);
-    WindowSize::FitToScreen(this, kFormDesignSize, AOwner);
+    WindowSize::FitAndCentre(this, kFormDesignSize, AOwner);
 }
 
 TFormAreaDownload::~TFormAreaDownload()

@@ -134,13 +134,13 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     column->addSpacing(8);
     column->addLayout(timeRow);
     column->addSpacing(8);
-    column->addSpacing(16);
-
+    // the buttons stay in view below the scrolling fields, however low the screen
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    FBtnUpdate = new QPushButton(QStringLiteral("Обновить"), content);
+    row->setContentsMargins(kPadding, 8, kPadding, kPadding);
+    FBtnUpdate = new QPushButton(QStringLiteral("Обновить"), this);
     FBtnUpdate->setFont(PixelFont(FBtnUpdate->font(), kLabelFontPx, true));
-    FBtnClose = new QPushButton(QStringLiteral("Закрыть"), content);
+    FBtnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     FBtnClose->setFont(PixelFont(FBtnClose->font(), kLabelFontPx));
     for (QPushButton *b : {FBtnUpdate, FBtnClose}) {
         b->setMinimumSize(QSize(std::min(kButtonSize.width(), 120), kButtonSize.height()));
@@ -150,8 +150,8 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
         row->addWidget(b);
     }
     row->addStretch(1);
-    column->addLayout(row);
     column->addStretch(1);
+    form.Outer->addLayout(row);
 
     connect(FBtnUpdate, &QPushButton::clicked, this, [this] { FBtnUpdateClick(); });
     connect(FBtnClose, &QPushButton::clicked, this, [this] { close(); });
@@ -160,7 +160,7 @@ TFormAstronomy::TFormAstronomy(QWidget *AOwner) : QDialog(AOwner), FTarget(this)
     if (AOwner)
         AOwner->window()->installEventFilter(this);
 
-    WindowSize::FitToScreen(this, kDesignSize, AOwner);
+    WindowSize::FitAndCentre(this, kDesignSize, AOwner);
 }
 
 TFormAstronomy::~TFormAstronomy()

@@ -8,6 +8,7 @@
 #include "TouchScroll.h"
 #include "uGISFormats.h"
 #include "uMapControl.h"
+#include "WindowSize.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -336,7 +337,7 @@ TFormObjectManager::TFormObjectManager(QWidget *AOwner)
     setObjectName(QStringLiteral("TFormObjectManager"));
     setWindowTitle(QStringLiteral("Управление объектами"));
     setMinimumWidth(320);
-    resize(kDesignSize);
+    WindowSize::FitAndCentre(this, kDesignSize, AOwner);
 
     FObjectDir = AppPaths::documentsDir() + QStringLiteral("/") + AppInfo::FolderName() + QStringLiteral("/Objects");
     QDir().mkpath(FObjectDir);

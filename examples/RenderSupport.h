@@ -6,7 +6,9 @@
 #include "AppStyles.h"
 #include "Numbers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -17,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 namespace RenderSupport {
 
@@ -91,6 +96,49 @@ inline bool Shoot(const TRenderArgs &AArgs, QWidget *AWindow, const QString &ANa
     QScreen *screen = QGuiApplication::primaryScreen();
     const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(AArgs.Out, AName).arg(screen->geometry().width()).arg(AArgs.Look);
     return screen->grabWindow(0).save(file);
+}
+
+// Handles events until ADone holds, polling as QTRY does; false when AMs passed first (the picture is
+// still taken: a program never hangs on a server that does not answer).
+inline bool WaitUntil(const std::function<bool()> &ADone, int AMs = 20000)
+{
+    const QDeadlineTimer deadline(AMs);
+    while (!ADone()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// The next modal window that comes up within AMs (its own event loop runs then, not the caller's)
+// is shot and closed; ADone, when given, is told so.
+inline void ShootNextModal(const TRenderArgs &AArgs, const QString &AName, std::function<void()> ADone = {},
+                           int AMs = 20000)
+{
+    auto *poll = new QTimer(qApp);
+    const QDeadlineTimer deadline(AMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, &AArgs, AName, ADone] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (w) {
+            Shoot(AArgs, w, AName);
+            w->close();
+        }
+        if (ADone)
+            ADone();
+    });
+    poll->start(10);
+}
+
+// Shoots the modal window AOpen brings up, and closes it.
+inline void ShootModal(const TRenderArgs &AArgs, const QString &AName, const std::function<void()> &AOpen)
+{
+    ShootNextModal(AArgs, AName);
+    AOpen();
 }
 
 } // namespace RenderSupport

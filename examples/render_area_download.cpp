@@ -1,81 +1,84 @@
-// Renders the window "Скачать район" before the start and while it downloads, with tiles from a
-// tile server on 127.0.0.1 (slowed down, so the progress is caught half-way):
-//   render_area_download <output folder> [style name or "-"] [width x height] [suffix]
-// writes "map-area-download-<suffix>.png", "map-area-download-progress-<suffix>.png" and
-// "map-area-download-refused-<suffix>.png" (more tiles than the source allows).
-// The temporary folder (where the tile cache lives) is moved into a scratch folder first.
-#include "AppStyles.h"
-#include "RenderSupport.h"
-#include "MapTestTiles.h"
-#include "Numbers.h"
-#include "TestHttpServer.h"
-#include "Dialogs.h"
+// Pictures of the screen with the window "Скачать район" as the map window opens it from its
+// long-tap menu, the tiles of both from a tile server on 127.0.0.1 (the test tiles):
+//   render_area_download <output folder> [style name or "-"]
+// "map-area-pick": the map with the bar of "Выделить на карте" and a rectangle being drawn;
+// "map-area-download-drawn": the window again with the drawn area; "-progress": while it
+// downloads (the server slowed down, the picture taken once two fifths are done); "-done": the
+// message of the finished download over it; "-refused": more tiles than the source allows, the
+// reason under the count. The documents and temporary folders (where the tile cache lives) are
+// moved into a scratch folder first.
+#include "RenderMap.h"
+#include "SilentSensor.h"
 #include "uFormAreaDownload.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QEventLoop>
-#include <QImage>
-#include <QRegularExpression>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
-#include <QTimer>
-
-static void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
     RenderSupport::UseScratchFolders(scratch);
     QApplication app(argc, argv);
-    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize(410, 650));
-    const QString out = args.Out;
-    const QSize size = args.Size;
-    const QString suffix = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("default");
+    const RenderSupport::TRenderArgs args = RenderSupport::ReadRenderArgs(argc, argv, QSize());
 
     TestHttpServer server;
+    RenderMap::ServeTiles(server);
+    Tmaps map(nullptr, TestSupport::silentSensor());
+    bool ok = RenderMap::ShowDrawn(map);
+    if (!ok)
+        qWarning("map: tiles missing");
+
+    map.MapShowContextMenu(map.FMapControl->Center());
+    map.ContextMenu()->ItemClick(cmDownloadArea);
+    const QList<QWidget *> open = map.OpenDialogs();
+    auto *form = open.isEmpty() ? nullptr : dynamic_cast<TFormAreaDownload *>(open.last());
+    if (!form)
+        return 1;
+    if (!QTest::qWaitForWindowExposed(form))
+        return 1;
+
+    // "Выделить на карте", and a rectangle drawn with a finger
+    form->FBtnPickArea->click();
+    RenderSupport::Settle();
+    QWidget *control = map.FMapControl;
+    const auto send = [control](QEvent::Type AType, const QPointF &AAt, Qt::MouseButtons AButtons) {
+        QMouseEvent e(AType, AAt, control->mapToGlobal(AAt), Qt::LeftButton, AButtons, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &e);
+    };
+    const QSizeF size = control->size();
+    send(QEvent::MouseButtonPress, QPointF(size.width() * 0.2, size.height() * 0.3), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(size.width() * 0.5, size.height() * 0.5), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(size.width() * 0.75, size.height() * 0.62), Qt::LeftButton);
+    ok = RenderSupport::Shoot(args, &map, QStringLiteral("map-area-pick")) && ok;
+    send(QEvent::MouseButtonRelease, QPointF(size.width() * 0.75, size.height() * 0.62), Qt::NoButton);
+    ok = RenderSupport::Shoot(args, form, QStringLiteral("map-area-download-drawn")) && ok;
+
+    // the download, slowed down so that it is caught half-way
+    bool finished = false;
+    const auto mapFinished = form->OnDownloadFinished;
+    form->OnDownloadFinished = [mapFinished, &finished](TAreaOutcome AOutcome) {
+        finished = true;
+        if (mapFinished)
+            mapFinished(AOutcome);
+    };
+    bool doneShot = false;
+    RenderSupport::ShootNextModal(args, QStringLiteral("map-area-download-done"), [&doneShot] { doneShot = true; }, 60000);
     server.setDelayMs(120);
-    server.route(QStringLiteral("/"), MapTestTiles::tileAnswer);
+    form->FZoomTo->setValue(form->FZoomFrom->value() + 2);
+    form->StartClick();
+    const bool half = RenderSupport::WaitUntil([form] {
+        return !form->Running() || form->Job()->Progress().Done() >= form->Job()->Progress().Total * 2 / 5;
+    });
+    ok = RenderSupport::Shoot(args, form, QStringLiteral("map-area-download-progress")) && half && form->Running() && ok;
+    ok = RenderSupport::WaitUntil([&] { return finished && doneShot; }, 60000) && ok;
 
-    TTileCacheManager cache;
-    cache.AddLayer(std::make_shared<TDiskTileCache>(scratch.filePath(QStringLiteral("TileCache"))));
-    TMapSource source = MapSourceTable().value(mstOSMStandard);
-    source.URLTemplate = server.url(QStringLiteral("/{z}/{x}/{y}.png"));
-    // the view of the map window at zoom 12 over the middle of Moscow
-    const TGeoBounds area = TGeoBounds::Create(55.7935, 55.7180, 37.6880, 37.5470);
-
-    TFormAreaDownload form(nullptr, &cache, source, area, 12, 1024);
-    form.SetAreaPicker([] {});   // as the map window opens it: "Выделить на карте" shown
-    form.resize(size);
-    form.show();
-    settle(300);
-    form.grab().save(out + QStringLiteral("/map-area-download-") + suffix + QStringLiteral(".png"));
-    // a rectangle drawn on the map instead
-    form.SetArea(TGeoBounds::Create(55.7700, 55.7360, 37.6500, 37.5900), true);
-    settle(100);
-    form.grab().save(out + QStringLiteral("/map-area-download-drawn-") + suffix + QStringLiteral(".png"));
-    form.SetArea(area, false);
-
-    Dialogs::DialogScript quiet;   // the result message is not shown
-    form.FZoomTo->setValue(13);
-    form.StartClick();
-    const QDeadlineTimer give(20000);
-    while (form.Running() && form.Job()->Progress().Done() < form.Job()->Progress().Total * 2 / 5 && !give.hasExpired())
-        settle(50);
-    form.grab().save(out + QStringLiteral("/map-area-download-progress-") + suffix + QStringLiteral(".png"));
-
-    // the same source asked for more than its operator allows: the reason under the count
-    TFormAreaDownload refused(nullptr, &cache, source, area, 12, 200);
-    refused.resize(size);
-    refused.show();
-    refused.FZoomTo->setValue(19);
-    settle(300);
-    refused.grab().save(out + QStringLiteral("/map-area-download-refused-") + suffix + QStringLiteral(".png"));
-    return 0;
+    // the same source asked for more than its operator allows
+    server.setDelayMs(0);
+    form->FZoomTo->setValue(19);
+    ok = RenderSupport::Shoot(args, form, QStringLiteral("map-area-download-refused")) && ok;
+    if (!ok)
+        qWarning("a picture was taken before its window was ready");
+    return ok ? 0 : 1;
 }

@@ -21,22 +21,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace {
-
-// Shoots the modal window AOpen brings up, and closes it.
-void ShootModal(const RenderSupport::TRenderArgs &AArgs, const QString &AName, const std::function<void()> &AOpen)
-{
-    QTimer::singleShot(0, [&AArgs, AName] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            RenderSupport::Shoot(AArgs, w, AName);
-            w->close();
-        }
-    });
-    AOpen();
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     QTemporaryDir scratch;
@@ -72,7 +56,7 @@ int main(int argc, char *argv[])
                     e->setText(kv.second);
         tasks.FNameEdit->setText(QStringLiteral("Цель 21"));
         RenderSupport::Shoot(args, &tasks, QStringLiteral("task-panel"));
-        ShootModal(args, QStringLiteral("task-report"), [&tasks] { tasks.SolveClick(); });
+        RenderSupport::ShootModal(args, QStringLiteral("task-report"), [&tasks] { tasks.SolveClick(); });
         tasks.OpenTask(QStringLiteral("2Р_3"), QStringLiteral("   – Траншея (3 пары)"), 3);
         RenderSupport::Settle();
         tasks.FScrollBox->ensureWidgetVisible(tasks.FGroups.value(0), 0, 0);

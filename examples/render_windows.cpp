@@ -6,6 +6,7 @@
 // position; the files it keeps go to a scratch home.
 #include "RenderSupport.h"
 #include "SilentSensor.h"
+#include "Dialogs.h"
 #include "FAQ.h"
 #include "ServiceUrls.h"
 #include "algoritm_report.h"
@@ -38,6 +39,25 @@ int main(int argc, char *argv[])
         Tfaqs help;
         help.cbb1->setCurrentIndex(12);
         RenderSupport::Shoot(args, &help, QStringLiteral("help"));
+    }
+    {
+        // the questions and the file dialog of the application, over the help window as over any
+        Tfaqs owner;
+        owner.show();
+        if (!QTest::qWaitForWindowExposed(&owner))
+            return 1;
+        RenderSupport::ShootModal(args, QStringLiteral("input-number"), [&owner] {
+            QString x = QStringLiteral("6 065 000,5");
+            Dialogs::inputQuery(&owner, QStringLiteral("Новая точка"), QStringLiteral("X (м):"), x, Dialogs::InputKind::Number);
+        });
+        RenderSupport::ShootModal(args, QStringLiteral("file-save"), [&owner] {
+            Dialogs::saveFile(&owner, QStringLiteral("Сохранить таблицу"), QStringLiteral("table"),
+                              QStringLiteral("CSV (*.csv);;Все файлы (*)"), QStringLiteral("Таблица.csv"));
+        });
+        RenderSupport::ShootModal(args, QStringLiteral("message-error"), [&owner] {
+            Dialogs::error(&owner, QStringLiteral("Нет связи с сервисом. Сведения о местности не получены: проверьте "
+                                                  "подключение к сети."));
+        });
     }
     {
         Tdoings tasks;

@@ -734,12 +734,21 @@ void TMapControl::SingleClick(const QPointF &AScreen, const TGeoPoint &AGeo)
 
 void TMapControl::wheelEvent(QWheelEvent *AEvent)
 {
+    // a wheel's notch is 120; a touchpad or a pinch on it sends many small parts of one: they add
+    // up, and each whole notch is one level
     const int delta = AEvent->angleDelta().y() != 0 ? AEvent->angleDelta().y() : AEvent->angleDelta().x();
-    if (delta > 0)
-        FViewport->ZoomIn();
-    else
-        FViewport->ZoomOut();
     AEvent->accept();
+    FWheelRest += delta;
+    const int steps = FWheelRest / kWheelNotch;
+    FWheelRest -= steps * kWheelNotch;
+    if (steps == 0)
+        return;
+    for (int i = 0; i < std::abs(steps); ++i) {
+        if (steps > 0)
+            FViewport->ZoomIn();
+        else
+            FViewport->ZoomOut();
+    }
     if (OnZoomChanged)
         OnZoomChanged(FViewport->Zoom());
 }

@@ -191,6 +191,8 @@ private:
     bool FHasMoved = false;
     bool FMouseFromTouch = false;
     qint64 FMouseDownTime = 0;
+    static constexpr int kWheelNotch = 120;   // angle delta of one notch of a mouse wheel
+    int FWheelRest = 0;                        // parts of a notch not yet turned into a level
     QTimer *FLongPressTimer = nullptr;
     bool FLongPressDone = false;       // this press (or the last one) has opened the menu
     qint64 FLongPressReleasedAt = 0;   // when that press ended

@@ -433,30 +433,41 @@ void TestMapControl::longPressOpensTheMenuOnce()
 
 void TestMapControl::wheel_data()
 {
-    QTest::addColumn<int>("delta");
+    QTest::addColumn<QList<int>>("deltas");   // the angle deltas of the events, in order
     QTest::addColumn<int>("startZoom");
     QTest::addColumn<int>("expected");
-    QTest::newRow("up zooms in") << 120 << 10 << 11;
-    QTest::newRow("down zooms out") << -120 << 10 << 9;
-    QTest::newRow("zero zooms out") << 0 << 10 << 9;
-    QTest::newRow("up at 19 stays") << 120 << 19 << 19;
-    QTest::newRow("down at 1 stays") << -120 << 1 << 1;
+    QTest::addColumn<int>("zoomEvents");
+    QTest::newRow("a notch up zooms in") << QList<int>{120} << 10 << 11 << 1;
+    QTest::newRow("a notch down zooms out") << QList<int>{-120} << 10 << 9 << 1;
+    QTest::newRow("zero does nothing") << QList<int>{0} << 10 << 10 << 0;
+    QTest::newRow("two notches in one event") << QList<int>{240} << 10 << 12 << 1;
+    // a touchpad: many small parts of a notch make one level, not one each
+    QTest::newRow("eight parts of 15") << QList<int>{15, 15, 15, 15, 15, 15, 15, 15} << 10 << 11 << 1;
+    QTest::newRow("parts short of a notch") << QList<int>{40, 40, 30} << 10 << 10 << 0;
+    QTest::newRow("back and forth") << QList<int>{90, -60, 90} << 10 << 11 << 1;
+    QTest::newRow("up at 19 stays") << QList<int>{120} << 19 << 19 << 1;
+    QTest::newRow("down at 1 stays") << QList<int>{-120} << 1 << 1 << 1;
 }
 
 void TestMapControl::wheel()
 {
-    QFETCH(int, delta);
+    QFETCH(QList<int>, deltas);
     QFETCH(int, startZoom);
     QFETCH(int, expected);
+    QFETCH(int, zoomEvents);
     ControlRig rig;
     rig.ctl.Viewport()->SetZoom(startZoom);
     const QPointF pos(100, 100);
-    QWheelEvent ev(pos, rig.ctl.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&rig.ctl, &ev);
-    QVERIFY(ev.isAccepted());
+    for (int delta : deltas) {
+        QWheelEvent ev(pos, rig.ctl.mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&rig.ctl, &ev);
+        QVERIFY(ev.isAccepted());
+    }
     QCOMPARE(rig.ctl.Zoom(), expected);
-    QCOMPARE(rig.zoomEvents, 1);
-    QCOMPARE(rig.lastZoom, expected);
+    QCOMPARE(rig.zoomEvents, zoomEvents);
+    if (zoomEvents)
+        QCOMPARE(rig.lastZoom, expected);
 }
 
 void TestMapControl::zoomAndCentreProperties()

@@ -3,6 +3,7 @@
 // written, the common arguments <output folder> [style name or "-"] [width x height], and the
 // picture of the whole screen as the user sees it (scripts/pictures runs the programs on virtual
 // screens of the tablets' sizes).
+#include "AppPaths.h"
 #include "AppStyles.h"
 #include "Numbers.h"
 
@@ -43,6 +44,10 @@ inline void UseScratchFolders(const QTemporaryDir &AScratch)
     qputenv("TMPDIR", AScratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
     qputenv("XDG_DOCUMENTS_DIR", (home + QStringLiteral("/Documents")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    // Windows takes Documents and Temp from the system: the program's folders are set directly
+    qputenv("TEMP", AScratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
+    qputenv("TMP", AScratch.filePath(QStringLiteral("tmp")).toLocal8Bit());
+    AppPaths::useTestFolders(home + QStringLiteral("/Documents"), AScratch.filePath(QStringLiteral("tmp")));
 }
 
 struct TRenderArgs

@@ -1,10 +1,12 @@
 #include "TestSupport.h"
+#include "AppPaths.h"
 #include "AppStyles.h"
 #include <QDir>
 #include <QHash>
 #include <QPointingDevice>
 #include <algorithm>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -26,8 +28,8 @@ void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // ctest gives every test its own HOME and TMPDIR; a test started by hand gets fresh ones.
-    if (qEnvironmentVariableIsEmpty("KV_KEEP_HOME") && !qEnvironmentVariable("HOME").contains(QStringLiteral("/scratch/"))) {
+    // ctest gives every test its own HOME and TMPDIR; a test started by hand gets fresh ones
+    if (!qEnvironmentVariable("HOME").contains(QStringLiteral("/scratch/"))) {
         static QTemporaryDir scratch;
         QDir(scratch.path()).mkpath(QStringLiteral("home"));
         QDir(scratch.path()).mkpath(QStringLiteral("tmp"));
@@ -37,6 +39,35 @@ void prepareEnvironment()
         qunsetenv("XDG_CACHE_HOME");
         qunsetenv("XDG_DATA_HOME");
     }
+    // Windows takes Documents and Temp from the system, not from HOME and TMPDIR: the program's
+    // folders are pointed into the scratch folder directly, and Qt's temporary folder follows TEMP
+    const QString home = qEnvironmentVariable("HOME"), tmp = qEnvironmentVariable("TMPDIR");
+    qputenv("TEMP", QFile::encodeName(tmp));
+    qputenv("TMP", QFile::encodeName(tmp));
+    AppPaths::useTestFolders(home + QStringLiteral("/Documents"), tmp);
+}
+
+QString scratchRoot()
+{
+    return QFileInfo(qEnvironmentVariable("HOME")).absolutePath();
+}
+
+bool cleanFolder(const QString &path, bool recursive)
+{
+    const QString root = QDir::cleanPath(scratchRoot()) + QLatin1Char('/');
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!(target + QLatin1Char('/')).startsWith(root) || target + QLatin1Char('/') == root) {
+        qWarning("cleanFolder: %s is outside the test's scratch folder %s: left alone", qPrintable(target),
+                 qPrintable(root));
+        return false;
+    }
+    QDir d(target);
+    if (recursive)
+        return !d.exists() || d.removeRecursively();
+    bool ok = true;
+    for (const QString &f : d.entryList(QDir::Files | QDir::Hidden))
+        ok = QFile::remove(d.filePath(f)) && ok;
+    return ok;
 }
 
 bool compareNear(double actual, double expected, double tolerance, const char *actualExpr,

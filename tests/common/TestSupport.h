@@ -10,6 +10,12 @@
 
 namespace TestSupport {
 void prepareEnvironment();      // before the application object exists
+// The folder that holds this test's scratch HOME and TMPDIR.
+QString scratchRoot();
+// Empties a folder of the test's own: its files, or (recursive) the folder itself with all it
+// holds. A path outside scratchRoot() (or the root itself) is refused with a warning and false,
+// and nothing is removed: no test can empty a user's own folder.
+bool cleanFolder(const QString &path, bool recursive = false);
 QString fixturePath(const QString &name);   // tests/fixtures/<name>
 // A file's bytes as they are on disk, or "<unreadable>" when it cannot be opened.
 QByteArray readAll(const QString &path);

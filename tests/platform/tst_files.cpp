@@ -45,6 +45,12 @@ private slots:
 
     void foldersFollowHomeAndTmpdirAndAreCreated()
     {
+        // the program's own rule, without the test support's fixed folders for the while
+        struct TestFolders {
+            QString Docs = AppPaths::documentsDir(), Temp = AppPaths::tempDir();
+            ~TestFolders() { AppPaths::useTestFolders(Docs, Temp); }
+        } keep;
+        AppPaths::useTestFolders(QString(), QString());
         EnvGuard home("HOME"), tmp("TMPDIR");
         const QString base = FDir.filePath(QStringLiteral("env"));
         const QString newHome = base + QStringLiteral("/дом пользователя");
@@ -62,6 +68,27 @@ private slots:
         QCOMPARE(AppPaths::documentsFile(QStringLiteral("points.json")), docs + QStringLiteral("/points.json"));
         QCOMPARE(QDir::cleanPath(AppPaths::tempFile(QStringLiteral("Orvek_export.csv"))),
                  QDir::cleanPath(newTmp + QStringLiteral("/Orvek_export.csv")));
+    }
+
+    // Every test works in its own scratch folder whatever the system's folders are, and the
+    // cleaning helper the window tests use refuses anything outside it.
+    void testsStayInTheirScratchFolder()
+    {
+        const QString root = QDir::cleanPath(TestSupport::scratchRoot());
+        QVERIFY2(AppPaths::documentsDir().startsWith(root + QLatin1Char('/')), qPrintable(AppPaths::documentsDir()));
+        QVERIFY2(AppPaths::tempDir().startsWith(root + QLatin1Char('/')), qPrintable(AppPaths::tempDir()));
+        QVERIFY2(QDir::cleanPath(QDir::tempPath()).startsWith(root + QLatin1Char('/')), qPrintable(QDir::tempPath()));
+
+        const QString marker = AppPaths::documentsFile(QStringLiteral("keep.txt"));
+        QVERIFY(TestSupport::writeRaw(marker, "x"));
+        const QString outside = QDir::cleanPath(root + QStringLiteral("/.."));
+        for (const QString &path : {root, outside, QDir::rootPath(), root + QStringLiteral("/../other")}) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cleanFolder: .* left alone$")));
+            QVERIFY2(!TestSupport::cleanFolder(path, true), qPrintable(path));
+        }
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(TestSupport::cleanFolder(AppPaths::documentsDir()));
+        QVERIFY(!QFile::exists(marker));
     }
 
     // ---- reading text --------------------------------------------------------------------------

@@ -137,14 +137,7 @@ class TestAlgorithmEditor : public QObject
 private slots:
     void init()
     {
-        QDir docs(AppPaths::documentsDir());
-        for (const QString &f : docs.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            QFileInfo fi(docs.filePath(f));
-            if (fi.isDir())
-                QDir(fi.filePath()).removeRecursively();
-            else
-                QFile::remove(fi.filePath());
-        }
+        QVERIFY(TestSupport::cleanFolder(AppPaths::documentsDir(), true));
     }
     void cleanup() { qApp->setStyleSheet(QString()); }
 

@@ -50,12 +50,9 @@ QString pointsFile() { return docs(QStringLiteral("points.json")); }
 // points database empty on its own file.
 void cleanDocuments()
 {
-    QDir(settingsFile()).removeRecursively();
-    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")}) {
-        QDir d(dir);
-        for (const QString &f : d.entryList(QDir::Files))
-            QFile::remove(d.filePath(f));
-    }
+    TestSupport::cleanFolder(settingsFile(), true);   // a folder put in the file's place
+    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")})
+        TestSupport::cleanFolder(dir);
     TPointsManager::GetInstance().SetFileName(pointsFile());
     TPointsManager::GetInstance().ClearPoints();
 }

@@ -4,8 +4,22 @@
 
 namespace AppPaths {
 
+namespace {
+QString gTestDocuments, gTestTemp;
+}
+
+void useTestFolders(const QString &documents, const QString &temp)
+{
+    gTestDocuments = QDir::cleanPath(documents);
+    gTestTemp = QDir::cleanPath(temp);
+}
+
 QString documentsDir()
 {
+    if (!gTestDocuments.isEmpty()) {
+        QDir().mkpath(gTestDocuments);
+        return gTestDocuments;
+    }
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty())
         dir = QDir::homePath();
@@ -15,6 +29,10 @@ QString documentsDir()
 
 QString tempDir()
 {
+    if (!gTestTemp.isEmpty()) {
+        QDir().mkpath(gTestTemp);
+        return gTestTemp;
+    }
     QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();

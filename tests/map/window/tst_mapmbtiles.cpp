@@ -19,11 +19,8 @@ namespace {
 
 void cleanDocuments()
 {
-    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")}) {
-        QDir d(dir);
-        for (const QString &f : d.entryList(QDir::Files))
-            QFile::remove(d.filePath(f));
-    }
+    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")})
+        TestSupport::cleanFolder(dir);
 }
 
 struct MapRig {

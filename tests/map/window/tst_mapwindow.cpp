@@ -54,12 +54,9 @@ QString pointsFile() { return docs(QStringLiteral("points.json")); }
 // Every file the map window reads or writes, gone; the points database empty on its own file.
 void cleanDocuments()
 {
-    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")}) {
-        QDir d(dir);
-        for (const QString &f : d.entryList(QDir::Files))
-            QFile::remove(d.filePath(f));
-    }
-    QDir(AppPaths::documentsDir() + QStringLiteral("/Kelvora/DEM")).removeRecursively();
+    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")})
+        TestSupport::cleanFolder(dir);
+    TestSupport::cleanFolder(AppPaths::documentsDir() + QStringLiteral("/Kelvora/DEM"), true);
     TPointsManager::GetInstance().SetFileName(pointsFile());
     TPointsManager::GetInstance().ClearPoints();
     QFile::remove(pointsFile());

@@ -36,11 +36,8 @@ QString objectsFile() { return AppPaths::documentsFile(QStringLiteral("Kelvora/u
 
 void cleanDocuments()
 {
-    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")}) {
-        QDir d(dir);
-        for (const QString &f : d.entryList(QDir::Files))
-            QFile::remove(d.filePath(f));
-    }
+    for (const QString &dir : {AppPaths::documentsDir(), AppPaths::documentsDir() + QStringLiteral("/Kelvora")})
+        TestSupport::cleanFolder(dir);
     TPointsManager::GetInstance().SetFileName(AppPaths::documentsFile(QStringLiteral("points.json")));
     TPointsManager::GetInstance().ClearPoints();
 }

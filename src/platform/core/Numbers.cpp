@@ -123,9 +123,14 @@ std::optional<double> readTyped(const QString &text)
 
 std::optional<double> readTypedMils(const QString &text)
 {
-    static const QRegularExpression officers(
-        QStringLiteral("^[ \\x{00A0}\\x{2009}\\x{202F}]*([+-]?)(\\d+)-(\\d{2})[ \\x{00A0}\\x{2009}\\x{202F}]*$"));
-    const QRegularExpressionMatch m = officers.match(text);
+    // blanks around it as joinDigitGroups allows them
+    qsizetype from = 0, to = text.size();
+    while (from < to && isGroupBlank(text.at(from)))
+        ++from;
+    while (to > from && isGroupBlank(text.at(to - 1)))
+        --to;
+    static const QRegularExpression officers(QStringLiteral("^([+-]?)(\\d+)-(\\d{2})$"));
+    const QRegularExpressionMatch m = officers.match(text.mid(from, to - from));
     if (!m.hasMatch())
         return readTyped(text);
     const double mils = m.captured(2).toDouble() * 100 + m.captured(3).toDouble();

@@ -264,12 +264,9 @@ void Tsettings::btnImportClick()
     if (file.isEmpty())
         return;
     QString error;
-    bool ok = false;
-    if (Tmaps *m = maps()) {
-        ok = m->ImportAllDataFromJson(file, &error);   // the map reads its files again
-    } else {
-        ok = MapFullData::Restore(file, MapSettingsFile::Path(), MapFullData::ObjectsPath(), error);
-    }
+    const bool ok = MapFullData::Restore(file, MapSettingsFile::Path(), MapFullData::ObjectsPath(), error);
+    if (Tmaps *m = maps(); ok && m)
+        m->ReloadRestoredData();   // an open map reads the restored files again
     FillPointsGrid();
     if (!ok) {
         Dialogs::error(this, QStringLiteral("Данные не восстановлены: %1").arg(error));

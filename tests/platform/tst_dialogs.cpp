@@ -499,8 +499,6 @@ private slots:
                 QVERIFY2(w->rect().contains(QRect(c->mapTo(w, QPoint(0, 0)), c->size())), qPrintable(what));
             }
             QVERIFY(targets >= 8);   // folder list, navigation, name, type, two buttons
-            if (save)
-                w->grab().save(QStringLiteral("/tmp/platform_file_dialog_%1.png").arg(owner.width()));
             checked = true;
         });
         if (save)
